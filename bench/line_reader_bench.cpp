@@ -14,10 +14,6 @@
 #include "settings/int_conversion.h"
 #include "settings/line_reader.h"
 
-// The program's out-of-memory report lives in its console layer, which the
-// bench leaves out; running out of memory here just stops the bench.
-[[noreturn]] void ReportOutOfMemory() { std::abort(); }
-
 namespace {
 
 constexpr std::size_t kTextSize = 64u << 20;
@@ -26,7 +22,7 @@ constexpr std::size_t kTextSize = 64u << 20;
 class MemorySource : public ByteSource {
  public:
   explicit MemorySource(std::string_view text) : text_(text) {}
-  platform::ReadResult Read(char* buffer, std::size_t size) override {
+  ReadResult Read(char* buffer, std::size_t size) override {
     std::size_t count = std::min(size, text_.size() - at_);
     std::memcpy(buffer, text_.data() + at_, count);
     at_ += count;

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "platform/platform.h"
 #include "run/command_line.h"
 #include "support/command_line_split.h"
 
@@ -64,22 +63,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   Check(IsSubsequence(tokens, line.substr(0, line.find('\0'))),
         "tokens are not taken from the line before its NUL");
 
-  platform::CommandLine raw;
-  raw.is_raw = true;
-  raw.raw = line;
-  Bytes first = FirstArgument(raw);
-  Check(first.view() == (tokens.size() > 1 ? tokens[1] : std::string()),
+  // The argument list the Windows seam makes of the line: its first
+  // argument is the second token.
+  std::vector<char> strings(SplitCommandLine(line, nullptr).bytes);
+  std::vector<const char*> values(tokens.size() + 1);
+  ArgumentList arguments = SplitArguments(line, strings.data(), values.data());
+  Check(arguments.count == static_cast<int>(tokens.size()) &&
+            arguments.values[tokens.size()] == nullptr,
+        "the argument list does not hold the tokens");
+  Check(FirstArgument(arguments) ==
+            (tokens.size() > 1 ? tokens[1] : std::string()),
         "FirstArgument differs from the second token");
-
-  // The same tokens handed over already split must give the same answer.
-  std::vector<char*> argv;
-  for (std::string& token : tokens) argv.push_back(token.data());
-  argv.push_back(nullptr);
-  platform::CommandLine split;
-  split.argc = static_cast<int>(tokens.size());
-  split.argv = argv.data();
-  Check(FirstArgument(split).view() == first.view(),
-        "split and raw command lines differ");
 
   // Quoting every token and joining them with blanks must split back into
   // those tokens.

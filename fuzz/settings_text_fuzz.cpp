@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "platform/platform.h"
 #include "settings/int_conversion.h"
 #include "settings/line_reader.h"
 #include "settings/settings.h"
+#include "support/byte_source.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ class PieceSource : public ByteSource {
   PieceSource(std::string_view text, std::size_t largest_piece)
       : text_(text), largest_piece_(largest_piece) {}
 
-  platform::ReadResult Read(char* buffer, std::size_t size) override {
+  ReadResult Read(char* buffer, std::size_t size) override {
     if (at_ == text_.size()) return {};
     std::size_t piece =
         1 + static_cast<unsigned char>(text_[at_]) % largest_piece_;

@@ -11,6 +11,8 @@
 
 namespace {
 
+class ConsoleOutTest : public FakeOsTest {};
+
 using platform::OutputKind;
 
 // Records every piece handed to standard output; can refuse chosen calls.
@@ -213,10 +215,9 @@ class KindCountingPlatform : public FakePlatform {
   }
 };
 
-TEST(ConsoleOutTest, OpensOnFirstUseAndAsksDeviceKindOnce) {
-  KindCountingPlatform fake;
+TEST_F(ConsoleOutTest, OpensOnFirstUseAndAsksDeviceKindOnce) {
+  KindCountingPlatform& fake = NewFake<KindCountingPlatform>();
   fake.stdout_kind = OutputKind::kCharDevice;
-  ScopedFakePlatform scoped(fake);
   EXPECT_EQ(fake.kind_asked, 0);
   ConsoleOut().Write("a");
   ConsoleOut().WriteLine();

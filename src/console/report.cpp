@@ -5,7 +5,6 @@
 #include "console/console_out.h"
 #include "console/screens.h"
 #include "platform/platform.h"
-#include "support/bytes.h"
 #include "support/view.h"
 
 namespace {
@@ -61,6 +60,8 @@ void ReportUnhandledError(const Exception& error) {
   EndProcess(1);
 }
 
-void ReportOutOfMemory() {
-  ReportUnhandledError(EOutOfMemory(CallerAddress()));
+void ReportOutOfMemory(const void* raised_at) {
+  ReportUnhandledError(EOutOfMemory(raised_at));
 }
+
+const void* CallerAddress() { return __builtin_return_address(0); }

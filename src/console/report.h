@@ -5,9 +5,42 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/errors.h"
-
 inline constexpr std::size_t kReportLimit = 1024;
+
+/// An error that ends the run in the report: its class name, its message
+/// and the code address it was raised from. The code that finds such an
+/// error reports it at once; nothing is thrown.
+class Exception {
+ public:
+  Exception(const char* class_name, std::string_view message,
+            const void* raised_at)
+      : class_name_(class_name), message_(message), raised_at_(raised_at) {}
+
+  const char* ClassName() const { return class_name_; }
+  std::string_view Message() const { return message_; }
+  const void* RaisedAt() const { return raised_at_; }
+
+ private:
+  const char* class_name_;
+  std::string_view message_;
+  const void* raised_at_;
+};
+
+/// A delay line that is not an integer.
+class EConvertError : public Exception {
+ public:
+  EConvertError(std::string_view message, const void* raised_at)
+      : Exception("EConvertError", message, raised_at) {}
+};
+
+class EOutOfMemory : public Exception {
+ public:
+  explicit EOutOfMemory(const void* raised_at)
+      : Exception("EOutOfMemory", "Out of memory", raised_at) {}
+};
+
+/// The code address this call returns to: where an error is raised.
+[[gnu::noinline]] const void* CallerAddress();
 
 /// The report's text in memory of its own, so that it can be made when
 /// memory has run out.
@@ -26,3 +59,7 @@ std::string_view BaseName(std::string_view path, std::string_view separators);
 
 /// Writes the report and ends the process with exit code 1.
 [[noreturn]] void ReportUnhandledError(const Exception& error);
+
+/// The out-of-memory handler main installs: the report of an EOutOfMemory
+/// raised at `raised_at`.
+[[noreturn]] void ReportOutOfMemory(const void* raised_at);

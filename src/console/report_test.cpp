@@ -12,6 +12,8 @@
 
 namespace {
 
+class ReportUnhandledErrorTest : public FakeOsTest {};
+
 using namespace std::string_literals;
 
 constexpr char kHead[] =
@@ -115,10 +117,9 @@ TEST(BaseNameTest, DropsDirectoryBySeparatorsOfThePlatform) {
   }
 }
 
-TEST(ReportUnhandledErrorTest, ContinuesLineEndsWithExitCodeOne) {
-  FakePlatform fake;
+TEST_F(ReportUnhandledErrorTest, ContinuesLineEndsWithExitCodeOne) {
+  FakePlatform& fake = NewFake();
   fake.input = "\r\n";
-  ScopedFakePlatform scoped(fake);
   ConsoleOut().Write("reading ini...");
   EXPECT_EQ(ExitCodeOf([] {
               ReportUnhandledError(
@@ -133,22 +134,23 @@ TEST(ReportUnhandledErrorTest, ContinuesLineEndsWithExitCodeOne) {
 
 // Memory that cannot be had, however it is asked for, ends in the same
 // report, made without asking for more.
-TEST(ReportUnhandledErrorTest, OutOfMemoryHasItsOwnMessage) {
+TEST_F(ReportUnhandledErrorTest, OutOfMemoryHasItsOwnMessage) {
   const std::function<void()> ways[] = {
       [] { ReportUnhandledError(EOutOfMemory(nullptr)); },
-      [] { ReportOutOfMemory(); },
+      [] { ReportOutOfMemory(nullptr); },
       [] { AllocateOrReport(SIZE_MAX / 2, 4); },  // the size overflows
   };
+  OutOfMemoryHandler previous = SetOutOfMemoryHandler(ReportOutOfMemory);
   for (const auto& way : ways) {
-    FakePlatform fake;
+    FakePlatform& fake = NewFake();
     fake.module_path = "/opt/tolvarin/bin/tolvarin";
     fake.separators = "/";
-    ScopedFakePlatform scoped(fake);
     EXPECT_EQ(ExitCodeOf(way), 1);
     EXPECT_EQ(fake.output,
               "Exception EOutOfMemory in module tolvarin at 1234ABCD.\n"
               "Out of memory.\r\n");
   }
+  SetOutOfMemoryHandler(previous);
 }
 
 }  // namespace

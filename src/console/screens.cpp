@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "console/console_out.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ void FinishErrorScreen() {
 void PressEnterAndHalt() {
   ConsoleOut().Write(kEnterPrompt);
   ConsoleOut().WriteLine();
-  DiscardInputLine(platform::Os());
+  DiscardInputLine();
   EndProcess(0);
 }
 
@@ -71,13 +72,14 @@ void EndProcess(int exit_code) {
   std::abort();  // Exit never returns; the compiler cannot see that
 }
 
-void DiscardInputLine(platform::Platform& os) {
+void DiscardInputLine() {
+  platform::Platform& os = platform::Os();
   char buffer[128];
   std::size_t size = 0;
   std::size_t next = 0;
   auto read_byte = [&]() -> int {
     if (next == size) {
-      platform::ReadResult result = os.ReadStdin(buffer, sizeof buffer);
+      ReadResult result = os.ReadStdin(buffer, sizeof buffer);
       if (result.failed || result.count == 0) return -1;
       size = result.count;
       next = 0;

@@ -3,8 +3,6 @@
 
 #include <string_view>
 
-#include "platform/platform.h"
-
 void WriteBanner();
 /// The settings file format, then the Enter prompt; never returns.
 [[noreturn]] void ShowHelp();
@@ -20,4 +18,4 @@ void BeginErrorScreen();
 [[noreturn]] void EndProcess(int exit_code);
 
 /// Reads one line of input and throws it away; returns at the end of input.
-void DiscardInputLine(platform::Platform& os);
+void DiscardInputLine();

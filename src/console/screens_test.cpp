@@ -12,6 +12,9 @@
 
 namespace {
 
+class DiscardInputLineTest : public FakeOsTest {};
+class ScreensTest : public FakeOsTest {};
+
 // Hands out input in reads of at most `per_read` bytes and notes what had
 // been written out when input was first asked for.
 class TypingPlatform : public FakePlatform {
@@ -20,24 +23,22 @@ class TypingPlatform : public FakePlatform {
   std::string output_at_first_read;
   int reads = 0;
 
-  platform::ReadResult ReadStdin(char* buffer, std::size_t size) override {
+  ReadResult ReadStdin(char* buffer, std::size_t size) override {
     if (reads++ == 0) output_at_first_read = output;
     return FakePlatform::ReadStdin(buffer, std::min(size, per_read));
   }
 };
 
-TEST(ScreensTest, BannerIsSixEmptyLinesTitleAndTwoTextLines) {
-  FakePlatform fake;
+TEST_F(ScreensTest, BannerIsSixEmptyLinesTitleAndTwoTextLines) {
+  FakePlatform& fake = NewFake();
   fake.stdout_kind = platform::OutputKind::kCharDevice;
-  ScopedFakePlatform scoped(fake);
   WriteBanner();
   EXPECT_EQ(fake.output, kBanner);  // written out by the line end
 }
 
-TEST(ScreensTest, HelpShowsFileFormatThenWaitsForEnter) {
-  FakePlatform fake;
+TEST_F(ScreensTest, HelpShowsFileFormatThenWaitsForEnter) {
+  FakePlatform& fake = NewFake();
   fake.input = "\r\n";
-  ScopedFakePlatform scoped(fake);
   EXPECT_EQ(ExitCodeOf([] { ShowHelp(); }), 0);
   EXPECT_EQ(fake.output,
             "\b\b\b\b\b\b\b\b"
@@ -50,10 +51,9 @@ TEST(ScreensTest, HelpShowsFileFormatThenWaitsForEnter) {
   EXPECT_EQ(fake.input_taken, 2u);
 }
 
-TEST(ScreensTest, ErrorContinuesOpenLineThenWaitsForEnter) {
-  FakePlatform fake;
+TEST_F(ScreensTest, ErrorContinuesOpenLineThenWaitsForEnter) {
+  FakePlatform& fake = NewFake();
   fake.input = "\r\n";
-  ScopedFakePlatform scoped(fake);
   ConsoleOut().Write("reading ini...");
   EXPECT_EQ(ExitCodeOf([] { ShowError("Tolvarin.ini not found!"); }), 0);
   EXPECT_EQ(fake.output,
@@ -66,33 +66,29 @@ TEST(ScreensTest, ErrorContinuesOpenLineThenWaitsForEnter) {
   EXPECT_EQ(fake.input_taken, 2u);
 }
 
-TEST(ScreensTest, ErrorMessageBytesPassUnchanged) {
-  FakePlatform fake;
-  ScopedFakePlatform scoped(fake);
+TEST_F(ScreensTest, ErrorMessageBytesPassUnchanged) {
+  FakePlatform& fake = NewFake();
   const std::string message("\xFF\0\x1A", 3);
   EXPECT_EQ(ExitCodeOf([&] { ShowError(message); }), 0);
   EXPECT_EQ(fake.output.substr(0, 13), "\r\nERROR:  " + message);
 }
 
-TEST(ScreensTest, PromptIsOnConsoleBeforeInputIsRead) {
-  TypingPlatform fake;
+TEST_F(ScreensTest, PromptIsOnConsoleBeforeInputIsRead) {
+  TypingPlatform& fake = NewFake<TypingPlatform>();
   fake.stdout_kind = platform::OutputKind::kCharDevice;
   fake.input = "\r\n";
-  ScopedFakePlatform scoped(fake);
   EXPECT_EQ(ExitCodeOf([] { PressEnterAndHalt(); }), 0);
   EXPECT_EQ(fake.output_at_first_read, kEnterPrompt);
 }
 
-TEST(ScreensTest, EndOfInputEndsPromptAtOnce) {
-  FakePlatform fake;
-  ScopedFakePlatform scoped(fake);
+TEST_F(ScreensTest, EndOfInputEndsPromptAtOnce) {
+  FakePlatform& fake = NewFake();
   EXPECT_EQ(ExitCodeOf([] { PressEnterAndHalt(); }), 0);
   EXPECT_EQ(fake.output, kEnterPrompt);  // buffered text written out at the end
 }
 
-TEST(ScreensTest, EndProcessWritesOutBufferFirst) {
-  FakePlatform fake;
-  ScopedFakePlatform scoped(fake);
+TEST_F(ScreensTest, EndProcessWritesOutBufferFirst) {
+  FakePlatform& fake = NewFake();
   ConsoleOut().Write("pending");
   ConsoleOut().WriteLine();
   EXPECT_EQ(fake.output, "");  // a pipe: line ends force nothing
@@ -100,7 +96,7 @@ TEST(ScreensTest, EndProcessWritesOutBufferFirst) {
   EXPECT_EQ(fake.output, "pending\r\n");
 }
 
-TEST(DiscardInputLineTest, TakesOneLine) {
+TEST_F(DiscardInputLineTest, TakesOneLine) {
   struct Row {
     const char* name;
     std::string input;
@@ -129,11 +125,11 @@ TEST(DiscardInputLineTest, TakesOneLine) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    TypingPlatform fake;
+    TypingPlatform& fake = NewFake<TypingPlatform>();
     fake.input = row.input;
     fake.lf_ends_input = row.lf_ends_input;
     fake.per_read = row.per_read;
-    DiscardInputLine(fake);
+    DiscardInputLine();
     EXPECT_EQ(fake.input_taken, row.expected_taken);
   }
 }

@@ -10,11 +10,12 @@
 
 namespace {
 
+using platform::ErrorKind;
 using platform::FileInfo;
 using platform::FileKind;
-using platform::LaunchError;
-using platform::LaunchResult;
-using platform::Platform;
+using platform::OsError;
+using platform::Shell;
+using platform::Spawner;
 
 // No file the ANSI shell can open has a longer name, and some shells
 // overrun their buffers on one instead of failing.
@@ -22,14 +23,14 @@ constexpr std::size_t kLongestShellPath = 259;
 constexpr std::size_t kLongestShellUrl = 2083;
 constexpr std::string_view kDefaultPath = "/usr/local/bin:/usr/bin:/bin";
 
-LaunchResult LaunchWithShell(Platform& os, const char* name, const char* params,
-                             const char* directory) {
+OsError LaunchWithShell(Shell& shell, const char* name, const char* params,
+                        const char* directory) {
   std::size_t limit = LooksLikeUrl(name) ? kLongestShellUrl : kLongestShellPath;
-  if (std::strlen(name) > limit) return {LaunchError::kFileNotFound, 2};
-  return os.LaunchThroughShell(name, params, directory);
+  if (std::strlen(name) > limit) return {ErrorKind::kFileNotFound, 2};
+  return shell.Execute(name, params, directory);
 }
 
-bool MakeAbsolute(Platform& os, std::string_view path, Bytes& absolute) {
+bool MakeAbsolute(Spawner& os, std::string_view path, Bytes& absolute) {
   absolute.Clear();
   if (path.empty() || path[0] != '/') {
     if (!os.CurrentDirectory(absolute)) return false;
@@ -44,7 +45,7 @@ bool IsProgram(const FileInfo& file) {
 }
 
 // An empty PATH entry means the working directory, as in the shells.
-bool FindOnPath(Platform& os, std::string_view name, Bytes& found) {
+bool FindOnPath(Spawner& os, std::string_view name, Bytes& found) {
   const char* variable = os.Environment("PATH");
   std::string_view entries = variable ? variable : kDefaultPath;
   Bytes candidate;
@@ -67,14 +68,14 @@ bool FindOnPath(Platform& os, std::string_view name, Bytes& found) {
 // The arguments are measured before they are made, so that a line the OS
 // would refuse anyway costs no memory; then they take one block for the
 // strings and one for the pointers.
-LaunchResult Start(Platform& os, const char* path, std::string_view name,
-                   const char* params, const char* directory) {
+OsError Start(Spawner& os, const char* path, std::string_view name,
+              const char* params, const char* directory) {
   TokenCount count = SplitCommandLine(params, nullptr);
   std::size_t string_bytes = name.size() + 1 + count.bytes;
   std::size_t pointers = count.tokens + 2;
   if (count.tokens > os.ArgumentSpace() / sizeof(char*) ||
       string_bytes + pointers * sizeof(char*) > os.ArgumentSpace()) {
-    return {LaunchError::kArgumentsTooLong, 0};
+    return {ErrorKind::kArgumentsTooLong, 0};
   }
   Array<char> strings(string_bytes);
   Array<char*> argv(pointers);
@@ -89,36 +90,36 @@ LaunchResult Start(Platform& os, const char* path, std::string_view name,
   return os.Spawn(path, argv.data(), directory);
 }
 
-LaunchResult Open(Platform& os, const char* target, const char* directory) {
+OsError Open(Spawner& os, const char* target, const char* directory) {
   Bytes opener;
   if (!FindOnPath(os, "xdg-open", opener)) {
-    return {LaunchError::kNoAssociation, 0};
+    return {ErrorKind::kNoAssociation, 0};
   }
   char opener_name[] = "xdg-open";
   char* argv[] = {opener_name, const_cast<char*>(target), nullptr};
   return os.Spawn(opener.c_str(), argv, directory);
 }
 
-LaunchResult CheckDirectory(Platform& os, const char* directory) {
+OsError CheckDirectory(Spawner& os, const char* directory) {
   if (directory[0] == '\0') return {};
   FileInfo info = os.LookAt(directory);
   if (info.kind == FileKind::kDirectory) return {};
-  if (info.error.error == LaunchError::kAccessDenied) return info.error;
-  return {LaunchError::kPathNotFound, info.error.code};
+  if (info.error.kind == ErrorKind::kAccessDenied) return info.error;
+  return {ErrorKind::kPathNotFound, info.error.code};
 }
 
-LaunchResult LaunchDirectly(Platform& os, const char* name, const char* params,
-                            const char* directory) {
+OsError LaunchDirectly(Spawner& os, const char* name, const char* params,
+                       const char* directory) {
   std::string_view program(name);
-  if (program.empty()) return {LaunchError::kFileNotFound, 0};
-  LaunchResult directory_check = CheckDirectory(os, directory);
-  if (directory_check.error != LaunchError::kNone) return directory_check;
+  if (program.empty()) return {ErrorKind::kFileNotFound, 0};
+  OsError directory_check = CheckDirectory(os, directory);
+  if (directory_check.kind != ErrorKind::kNone) return directory_check;
   if (LooksLikeUrl(program)) return Open(os, name, directory);
 
   Bytes path;
   if (program.find('/') != std::string_view::npos) {
     if (!MakeAbsolute(os, program, path)) {
-      return {LaunchError::kPathNotFound, 0};
+      return {ErrorKind::kPathNotFound, 0};
     }
     FileInfo file = os.LookAt(path.c_str());
     if (file.kind == FileKind::kMissing) return file.error;
@@ -135,13 +136,15 @@ LaunchResult LaunchDirectly(Platform& os, const char* name, const char* params,
       MakeAbsolute(os, program, path)) {
     return Open(os, path.c_str(), directory);
   }
-  return {LaunchError::kFileNotFound, 0};
+  return {ErrorKind::kFileNotFound, 0};
 }
 
 }  // namespace
 
-LaunchResult LaunchProgram(Platform& os, const char* name, const char* params,
-                           const char* directory) {
-  if (os.HasShell()) return LaunchWithShell(os, name, params, directory);
-  return LaunchDirectly(os, name, params, directory);
+OsError LaunchProgram(const char* name, const char* params,
+                      const char* directory) {
+  if (Shell* shell = platform::Os().GetShell()) {
+    return LaunchWithShell(*shell, name, params, directory);
+  }
+  return LaunchDirectly(*platform::Os().GetSpawner(), name, params, directory);
 }

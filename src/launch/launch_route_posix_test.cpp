@@ -12,7 +12,7 @@
 
 namespace {
 
-using platform::LaunchError;
+using platform::ErrorKind;
 
 using RealLaunchRouteTest = TempDirTest;
 
@@ -42,17 +42,18 @@ TEST_F(RealLaunchRouteTest, FindsOnPathAndStartsInItsDirectory) {
       {"empty entry", "/usr/bin::", "here",
        dir_ + "/./here|" + dir_ + "/work|a b\n"},
   };
-  const char* saved_path = std::getenv("PATH");
+  const char* path = std::getenv("PATH");
+  const std::string saved_path = path ? path : "/usr/bin:/bin";
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     unlink("out");
     setenv("PATH", row.path_variable, 1);
-    platform::LaunchResult result =
-        LaunchProgram(os_, row.program, "a \"b\"", (dir_ + "/work").c_str());
-    EXPECT_EQ(result.error, LaunchError::kNone);
+    platform::OsError result =
+        LaunchProgram(row.program, "a \"b\"", (dir_ + "/work").c_str());
+    EXPECT_EQ(result.kind, ErrorKind::kNone);
     EXPECT_EQ(WaitForLine(dir_ + "/out"), row.expected);
   }
-  setenv("PATH", saved_path ? saved_path : "/usr/bin:/bin", 1);
+  setenv("PATH", saved_path.c_str(), 1);
   while (waitpid(-1, nullptr, WNOHANG) > 0) {
   }
 }

@@ -9,9 +9,9 @@
 
 namespace {
 
+using platform::ErrorKind;
 using platform::FileInfo;
 using platform::FileKind;
-using platform::LaunchError;
 
 FileInfo Program() { return {FileKind::kRegular, true, {}}; }
 FileInfo Document() { return {FileKind::kRegular, false, {}}; }
@@ -19,9 +19,9 @@ FileInfo Directory() { return {FileKind::kDirectory, false, {}}; }
 
 // A machine without a shell: a working directory, a PATH with a relative
 // and an empty entry, the desktop opener, and a few files.
-class PosixRoute : public ::testing::Test {
+class PosixRoute : public FakeOsTest {
  protected:
-  PosixRoute() {
+  PosixRoute() : fake_(NewFake()) {
     fake_.has_shell = false;
     fake_.cwd = "/work";
     fake_.environment["PATH"] = "bin::/usr/bin";
@@ -39,12 +39,12 @@ class PosixRoute : public ::testing::Test {
     };
   }
 
-  platform::LaunchResult Launch(const char* name, const char* params = "",
-                                const char* directory = "") {
-    return LaunchProgram(fake_, name, params, directory);
+  platform::OsError Launch(const char* name, const char* params = "",
+                           const char* directory = "") {
+    return LaunchProgram(name, params, directory);
   }
 
-  FakePlatform fake_;
+  FakePlatform& fake_;
 };
 
 TEST_F(PosixRoute, EachNameTakesItsRoute) {
@@ -109,8 +109,8 @@ TEST_F(PosixRoute, EachNameTakesItsRoute) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     fake_.spawns.clear();
-    EXPECT_EQ(Launch(row.program, row.params, row.directory).error,
-              LaunchError::kNone);
+    EXPECT_EQ(Launch(row.program, row.params, row.directory).kind,
+              ErrorKind::kNone);
     ASSERT_EQ(fake_.spawns.size(), 1u);
     EXPECT_EQ(fake_.spawns[0].path, row.path);
     EXPECT_EQ(fake_.spawns[0].argv, row.argv);
@@ -123,30 +123,30 @@ TEST_F(PosixRoute, FailuresComeBackWithoutStartingAnything) {
     const char* name;
     const char* program;
     const char* directory;
-    LaunchError error;
+    ErrorKind error;
   };
   const Row rows[] = {
-      {"empty name", "", "", LaunchError::kFileNotFound},
-      {"nowhere on PATH", "no-such-tool", "", LaunchError::kFileNotFound},
-      {"missing file by path", "./gone", "", LaunchError::kFileNotFound},
-      {"missing directory", "cp", "/nowhere", LaunchError::kPathNotFound},
+      {"empty name", "", "", ErrorKind::kFileNotFound},
+      {"nowhere on PATH", "no-such-tool", "", ErrorKind::kFileNotFound},
+      {"missing file by path", "./gone", "", ErrorKind::kFileNotFound},
+      {"missing directory", "cp", "/nowhere", ErrorKind::kPathNotFound},
       {"directory is a file", "cp", "/work/notes.txt",
-       LaunchError::kPathNotFound},
+       ErrorKind::kPathNotFound},
       // A scheme starts with a letter: these are names, and not found.
-      {"option-like scheme", "--help://x", "", LaunchError::kFileNotFound},
-      {"digit scheme", "1abc://x", "", LaunchError::kFileNotFound},
+      {"option-like scheme", "--help://x", "", ErrorKind::kFileNotFound},
+      {"digit scheme", "1abc://x", "", ErrorKind::kFileNotFound},
   };
   fake_.paths["/work/notes.txt"] = Document();
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(Launch(row.program, "", row.directory).error, row.error);
+    EXPECT_EQ(Launch(row.program, "", row.directory).kind, row.error);
   }
   EXPECT_TRUE(fake_.spawns.empty());
 }
 
 TEST_F(PosixRoute, DocumentWithoutOpenerHasNoAssociation) {
   fake_.paths.erase("/usr/bin/xdg-open");
-  EXPECT_EQ(Launch("notes.txt").error, LaunchError::kNoAssociation);
+  EXPECT_EQ(Launch("notes.txt").kind, ErrorKind::kNoAssociation);
   EXPECT_TRUE(fake_.spawns.empty());
 }
 
@@ -156,15 +156,17 @@ TEST_F(PosixRoute, ArgumentsPastTheSystemLimitAreRefusedEarly) {
   fake_.argument_space = 4096;
   std::string params;
   for (int i = 0; i < 1000; ++i) params += "a ";
-  EXPECT_EQ(Launch("cp", params.c_str()).error, LaunchError::kArgumentsTooLong);
+  EXPECT_EQ(Launch("cp", params.c_str()).kind, ErrorKind::kArgumentsTooLong);
   EXPECT_TRUE(fake_.spawns.empty());
   fake_.argument_space = 1 << 20;
-  EXPECT_EQ(Launch("cp", params.c_str()).error, LaunchError::kNone);
+  EXPECT_EQ(Launch("cp", params.c_str()).kind, ErrorKind::kNone);
   ASSERT_EQ(fake_.spawns.size(), 1u);
   EXPECT_EQ(fake_.spawns[0].argv.size(), 1001u);
 }
 
-TEST(ShellRouteTest, HandsTheStringsOverWholeWithinTheShellsLimits) {
+using ShellRouteTest = FakeOsTest;
+
+TEST_F(ShellRouteTest, HandsTheStringsOverWholeWithinTheShellsLimits) {
   struct Row {
     const char* name;
     std::string program;
@@ -179,16 +181,16 @@ TEST(ShellRouteTest, HandsTheStringsOverWholeWithinTheShellsLimits) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    FakePlatform fake;
-    platform::LaunchResult result =
-        LaunchProgram(fake, row.program.c_str(), "a \"b\"", "C:\\dir");
+    FakePlatform& fake = NewFake();
+    platform::OsError result =
+        LaunchProgram(row.program.c_str(), "a \"b\"", "C:\\dir");
     if (row.handed_over) {
-      EXPECT_EQ(result.error, LaunchError::kNone);
+      EXPECT_EQ(result.kind, ErrorKind::kNone);
       ASSERT_EQ(fake.launches.size(), 1u);
       EXPECT_EQ(fake.launches[0].params, "a \"b\"");
       EXPECT_EQ(fake.launches[0].directory, "C:\\dir");
     } else {
-      EXPECT_EQ(result.error, LaunchError::kFileNotFound);
+      EXPECT_EQ(result.kind, ErrorKind::kFileNotFound);
       EXPECT_TRUE(fake.launches.empty());
     }
   }

@@ -13,38 +13,33 @@ void IgnoreFailedWriteSignals();
 
 class NativePlatform final : public Platform {
  public:
-  /// Keeps main's arguments as they are; allocates nothing.
-  NativePlatform(int argc, char** argv) : argc_(argc), argv_(argv) {}
+  /// Takes main's arguments as they are on POSIX; Windows splits its raw
+  /// command line instead, by the program's own rules. Allocates nothing.
+  NativePlatform(int argc, char** argv);
 
-  CommandLine Arguments() override;
+  ArgumentList Arguments() override;
   OutputKind StdoutKind() override;
   bool WriteStdout(const char* data, std::size_t size) override;
   ReadResult ReadStdin(char* buffer, std::size_t size) override;
   bool LineFeedEndsInput() override;
-  FileHandle OpenSettingsFile(const char* name) override;
-  ReadResult ReadFromFile(FileHandle file, char* buffer,
-                          std::size_t size) override;
-  bool RewindFile(FileHandle file) override;
-  void CloseFile(FileHandle file) override;
+  File OpenSettingsFile(const char* name) override;
   std::uint64_t MonotonicMilliseconds() override;
   void SleepMilliseconds(unsigned milliseconds) override;
-  bool HasShell() override;
-  LaunchResult LaunchThroughShell(const char* name, const char* params,
-                                  const char* directory) override;
-  FileInfo LookAt(const char* path) override;
-  bool CurrentDirectory(Bytes& path) override;
-  const char* Environment(const char* name) override;
-  std::size_t ArgumentSpace() override;
-  LaunchResult Spawn(const char* path, char* const* argv,
-                     const char* directory) override;
+  Shell* GetShell() override;
+  Spawner* GetSpawner() override;
   std::size_t ModulePath(char* buffer, std::size_t size) override;
   std::string_view PathSeparators() override;
   std::uint32_t CodeOffset(const void* address) override;
   [[noreturn]] void Exit(int code) override;
 
  private:
-  int argc_;
-  char** argv_;
+  ReadResult ReadFromFile(FileHandle file, char* buffer,
+                          std::size_t size) override;
+  bool RewindFile(FileHandle file) override;
+  void CloseFile(FileHandle file) override;
+
+  ArgumentList arguments_;
+  bool have_arguments_ = false;
 };
 
 }  // namespace platform

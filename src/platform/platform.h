@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "support/byte_source.h"
 #include "support/bytes.h"
+#include "support/command_line_split.h"
 
 namespace platform {
 
@@ -16,22 +18,10 @@ enum class OutputKind {
   kOther,       // a disk file or a pipe
 };
 
-/// One read: `count` bytes, or end of input (count 0), or a failure.
-struct ReadResult {
-  std::size_t count = 0;
-  bool failed = false;
-};
+using ::ArgumentList;
 
-/// The command line as the OS hands it over: raw (Windows) or split
-/// (POSIX). Views into the process's own copy; nothing is copied.
-struct CommandLine {
-  bool is_raw = false;
-  std::string_view raw;
-  int argc = 0;
-  char* const* argv = nullptr;
-};
-
-enum class LaunchError {
+/// What went wrong in a call to the OS, mapped once by the seam.
+enum class ErrorKind {
   kNone,
   kFileNotFound,
   kPathNotFound,
@@ -44,8 +34,8 @@ enum class LaunchError {
   kOther,  // see `code`
 };
 
-struct LaunchResult {
-  LaunchError error = LaunchError::kNone;
+struct OsError {
+  ErrorKind kind = ErrorKind::kNone;
   long code = 0;  // the OS's own code, for kOther
 };
 
@@ -54,15 +44,74 @@ enum class FileKind { kMissing, kRegular, kDirectory, kOther };
 struct FileInfo {
   FileKind kind = FileKind::kMissing;
   bool executable = false;
-  LaunchResult error;  // why the path could not be looked at, for kMissing
+  OsError error;  // why the path could not be looked at, for kMissing
 };
 
 using FileHandle = std::intptr_t;
 inline constexpr FileHandle kNoFile = -1;
 
+class Platform;
+
+/// A file opened for reading, read on from where the last read ended, and
+/// closed when the object goes.
+class File final : public ByteSource {
+ public:
+  File() = default;
+  File(Platform& os, FileHandle handle) : os_(&os), handle_(handle) {}
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+
+  bool IsOpen() const { return handle_ != kNoFile; }
+  /// The OS's own handle, for the seam's tests.
+  FileHandle Handle() const { return handle_; }
+  /// A broken pipe counts as the end of the file.
+  ReadResult Read(char* buffer, std::size_t size) override;
+  /// Goes back to the start of the file; false when it cannot.
+  bool Rewind();
+
+ private:
+  Platform* os_ = nullptr;
+  FileHandle handle_ = kNoFile;
+};
+
+/// A shell that takes a program, its parameters and a directory whole, and
+/// runs, opens or finds what they name (Windows).
+class Shell {
+ public:
+  /// Hands the three strings over without waiting for the program.
+  virtual OsError Execute(const char* name, const char* params,
+                          const char* directory) = 0;
+
+ protected:
+  ~Shell() = default;
+};
+
+/// Finding and starting programs directly, on an OS without such a shell
+/// (POSIX).
+class Spawner {
+ public:
+  /// What is at `path`, following links.
+  virtual FileInfo LookAt(const char* path) = 0;
+  /// The process's working directory; false when it cannot be told.
+  virtual bool CurrentDirectory(Bytes& path) = 0;
+  /// An environment variable, or null.
+  virtual const char* Environment(const char* name) = 0;
+  /// Bytes the OS takes for a new program's arguments and environment.
+  virtual std::size_t ArgumentSpace() = 0;
+  /// Starts `path` with `argv` in `directory` (none when empty), in a
+  /// session of its own, with default signal handling; not waited for.
+  virtual OsError Spawn(const char* path, char* const* argv,
+                        const char* directory) = 0;
+
+ protected:
+  ~Spawner() = default;
+};
+
 class Platform {
  public:
-  virtual CommandLine Arguments() = 0;
+  /// Alive as long as the platform.
+  virtual ArgumentList Arguments() = 0;
 
   /// Asked once, when the console channel opens.
   virtual OutputKind StdoutKind() = 0;
@@ -75,38 +124,17 @@ class Platform {
 
   /// Opens an existing regular file read-only, others may read but not
   /// write it; on POSIX the exact name first, then the first regular file
-  /// whose name matches in another letter case. kNoFile on any failure.
-  virtual FileHandle OpenSettingsFile(const char* name) = 0;
-  /// A broken pipe counts as the end of the file.
-  virtual ReadResult ReadFromFile(FileHandle file, char* buffer,
-                                  std::size_t size) = 0;
-  /// Goes back to the start of the file; false when it cannot.
-  virtual bool RewindFile(FileHandle file) = 0;
-  virtual void CloseFile(FileHandle file) = 0;
+  /// whose name matches in another letter case. Not open on any failure.
+  virtual File OpenSettingsFile(const char* name) = 0;
 
   /// Milliseconds on a clock that never goes back; any start point.
   virtual std::uint64_t MonotonicMilliseconds() = 0;
   virtual void SleepMilliseconds(unsigned milliseconds) = 0;
 
-  /// Whether this OS has a shell that takes a program, its parameters and
-  /// a directory whole (Windows); otherwise the primitives below are used.
-  virtual bool HasShell() = 0;
-  /// Hands the three strings to the shell without waiting for the program.
-  virtual LaunchResult LaunchThroughShell(const char* name, const char* params,
-                                          const char* directory) = 0;
-
-  /// What is at `path`, following links.
-  virtual FileInfo LookAt(const char* path) = 0;
-  /// The process's working directory; false when it cannot be told.
-  virtual bool CurrentDirectory(Bytes& path) = 0;
-  /// An environment variable, or null.
-  virtual const char* Environment(const char* name) = 0;
-  /// Bytes the OS takes for a new program's arguments and environment.
-  virtual std::size_t ArgumentSpace() = 0;
-  /// Starts `path` with `argv` in `directory` (none when empty), in a
-  /// session of its own, with default signal handling; not waited for.
-  virtual LaunchResult Spawn(const char* path, char* const* argv,
-                             const char* directory) = 0;
+  /// The OS's shell, or null where it has none.
+  virtual Shell* GetShell() = 0;
+  /// Starting programs directly, or null where the shell does it.
+  virtual Spawner* GetSpawner() = 0;
 
   /// Writes the path of the running executable to `buffer`; its length, or
   /// 0 when it does not fit or cannot be told.
@@ -121,6 +149,13 @@ class Platform {
 
  protected:
   ~Platform() = default;
+
+ private:
+  friend class File;
+  virtual ReadResult ReadFromFile(FileHandle file, char* buffer,
+                                  std::size_t size) = 0;
+  virtual bool RewindFile(FileHandle file) = 0;
+  virtual void CloseFile(FileHandle file) = 0;
 };
 
 /// The installed platform. main installs the real one; tests install fakes.

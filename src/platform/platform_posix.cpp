@@ -20,26 +20,26 @@ extern char** environ;
 namespace platform {
 namespace {
 
-LaunchResult FromErrno(int error) {
+OsError FromErrno(int error) {
   switch (error) {
     case 0:
       return {};
     case ENOENT:
     case ENAMETOOLONG:  // no file has such a name
-      return {LaunchError::kFileNotFound, error};
+      return {ErrorKind::kFileNotFound, error};
     case ENOTDIR:
-      return {LaunchError::kPathNotFound, error};
+      return {ErrorKind::kPathNotFound, error};
     case EACCES:
     case EPERM:
-      return {LaunchError::kAccessDenied, error};
+      return {ErrorKind::kAccessDenied, error};
     case ENOEXEC:
-      return {LaunchError::kNotValidProgram, error};
+      return {ErrorKind::kNotValidProgram, error};
     case ENOMEM:
-      return {LaunchError::kOutOfMemory, error};
+      return {ErrorKind::kOutOfMemory, error};
     case E2BIG:
-      return {LaunchError::kArgumentsTooLong, error};
+      return {ErrorKind::kArgumentsTooLong, error};
     default:
-      return {LaunchError::kOther, error};
+      return {ErrorKind::kOther, error};
   }
 }
 
@@ -113,12 +113,10 @@ void IgnoreFailedWriteSignals() {
   signal(SIGXFSZ, SIG_IGN);
 }
 
-CommandLine NativePlatform::Arguments() {
-  CommandLine line;
-  line.argc = argc_;
-  line.argv = argv_;
-  return line;
-}
+NativePlatform::NativePlatform(int argc, char** argv)
+    : arguments_{argc, argv}, have_arguments_(true) {}
+
+ArgumentList NativePlatform::Arguments() { return arguments_; }
 
 OutputKind NativePlatform::StdoutKind() {
   struct stat info;
@@ -143,13 +141,14 @@ ReadResult NativePlatform::ReadStdin(char* buffer, std::size_t size) {
 
 bool NativePlatform::LineFeedEndsInput() { return true; }
 
-FileHandle NativePlatform::OpenSettingsFile(const char* name) {
+File NativePlatform::OpenSettingsFile(const char* name) {
   int fd = OpenRegular(name);
   if (fd < 0 && errno == ENOENT) {
     Bytes other;
     if (FindRegularIgnoringCase(name, other)) fd = OpenRegular(other.c_str());
   }
-  return fd < 0 ? kNoFile : fd;
+  if (fd < 0) return File();
+  return File(*this, fd);
 }
 
 ReadResult NativePlatform::ReadFromFile(FileHandle file, char* buffer,
@@ -179,90 +178,98 @@ void NativePlatform::SleepMilliseconds(unsigned milliseconds) {
   }
 }
 
-bool NativePlatform::HasShell() { return false; }
+namespace {
 
-LaunchResult NativePlatform::LaunchThroughShell(const char*, const char*,
-                                                const char*) {
-  return {LaunchError::kOther, ENOSYS};
-}
-
-FileInfo NativePlatform::LookAt(const char* path) {
-  FileInfo file;
-  struct stat info;
-  if (stat(path, &info) != 0) {
-    file.error = FromErrno(errno);
+class PosixSpawner final : public Spawner {
+ public:
+  FileInfo LookAt(const char* path) override {
+    FileInfo file;
+    struct stat info;
+    if (stat(path, &info) != 0) {
+      file.error = FromErrno(errno);
+      return file;
+    }
+    if (S_ISREG(info.st_mode)) {
+      file.kind = FileKind::kRegular;
+      file.executable = access(path, X_OK) == 0;
+    } else {
+      file.kind =
+          S_ISDIR(info.st_mode) ? FileKind::kDirectory : FileKind::kOther;
+    }
     return file;
   }
-  if (S_ISREG(info.st_mode)) {
-    file.kind = FileKind::kRegular;
-    file.executable = access(path, X_OK) == 0;
-  } else {
-    file.kind = S_ISDIR(info.st_mode) ? FileKind::kDirectory : FileKind::kOther;
-  }
-  return file;
-}
 
-bool NativePlatform::CurrentDirectory(Bytes& path) {
-  char small[4096];
-  if (getcwd(small, sizeof small)) {
-    path.Append(small);
-    return true;
-  }
-  for (std::size_t size = 2 * sizeof small; errno == ERANGE; size *= 2) {
-    Array<char> large(size);
-    if (getcwd(large.data(), size)) {
-      path.Append(large.data());
+  bool CurrentDirectory(Bytes& path) override {
+    char small[4096];
+    if (getcwd(small, sizeof small)) {
+      path.Append(small);
       return true;
     }
+    for (std::size_t size = 2 * sizeof small; errno == ERANGE; size *= 2) {
+      Array<char> large(size);
+      if (getcwd(large.data(), size)) {
+        path.Append(large.data());
+        return true;
+      }
+    }
+    return false;
   }
-  return false;
-}
 
-const char* NativePlatform::Environment(const char* name) {
-  return std::getenv(name);
-}
-
-std::size_t NativePlatform::ArgumentSpace() {
-  long space = sysconf(_SC_ARG_MAX);
-  return space > 0 ? static_cast<std::size_t>(space)
-                   : static_cast<std::size_t>(-1);
-}
-
-LaunchResult NativePlatform::Spawn(const char* path, char* const* argv,
-                                   const char* directory) {
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t no_signals;
-  sigemptyset(&no_signals);
-  sigset_t ignored_here;
-  sigemptyset(&ignored_here);
-  sigaddset(&ignored_here, SIGPIPE);
-  sigaddset(&ignored_here, SIGXFSZ);
-  posix_spawnattr_setsigmask(&attr, &no_signals);
-  posix_spawnattr_setsigdefault(&attr, &ignored_here);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK |
-                                      POSIX_SPAWN_SETSIGDEF);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (directory[0] != '\0') {
-    posix_spawn_file_actions_addchdir_np(&actions, directory);
+  const char* Environment(const char* name) override {
+    return std::getenv(name);
   }
-  pid_t child;
-  int error = posix_spawn(&child, path, &actions, &attr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  return FromErrno(error);
-}
+
+  std::size_t ArgumentSpace() override {
+    long space = sysconf(_SC_ARG_MAX);
+    return space > 0 ? static_cast<std::size_t>(space)
+                     : static_cast<std::size_t>(-1);
+  }
+
+  OsError Spawn(const char* path, char* const* argv,
+                const char* directory) override {
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t no_signals;
+    sigemptyset(&no_signals);
+    sigset_t ignored_here;
+    sigemptyset(&ignored_here);
+    sigaddset(&ignored_here, SIGPIPE);
+    sigaddset(&ignored_here, SIGXFSZ);
+    posix_spawnattr_setsigmask(&attr, &no_signals);
+    posix_spawnattr_setsigdefault(&attr, &ignored_here);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID |
+                                        POSIX_SPAWN_SETSIGMASK |
+                                        POSIX_SPAWN_SETSIGDEF);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (directory[0] != '\0') {
+      posix_spawn_file_actions_addchdir_np(&actions, directory);
+    }
+    pid_t child;
+    int error = posix_spawn(&child, path, &actions, &attr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    return FromErrno(error);
+  }
+};
+
+PosixSpawner g_spawner;
+
+}  // namespace
+
+Shell* NativePlatform::GetShell() { return nullptr; }
+
+Spawner* NativePlatform::GetSpawner() { return &g_spawner; }
 
 std::size_t NativePlatform::ModulePath(char* buffer, std::size_t size) {
   ssize_t length = readlink("/proc/self/exe", buffer, size);
   if (length > 0 && static_cast<std::size_t>(length) < size) {
     return static_cast<std::size_t>(length);
   }
-  if (argc_ < 1) return 0;
-  std::size_t name = std::strlen(argv_[0]);
+  if (arguments_.count < 1) return 0;
+  std::size_t name = std::strlen(arguments_.values[0]);
   if (name == 0 || name >= size) return 0;
-  std::memcpy(buffer, argv_[0], name);
+  std::memcpy(buffer, arguments_.values[0], name);
   return name;
 }
 

@@ -15,18 +15,17 @@
 
 namespace {
 
+using platform::ErrorKind;
 using platform::FileKind;
-using platform::LaunchError;
 
 class PosixPlatformTest : public TempDirTest {
  protected:
   // What the settings file that opens holds, or "(none)".
   std::string OpenedText() {
-    platform::FileHandle file = os_.OpenSettingsFile("Tolvarin.ini");
-    if (file == platform::kNoFile) return "(none)";
+    platform::File file = os_.OpenSettingsFile("Tolvarin.ini");
+    if (!file.IsOpen()) return "(none)";
     char buffer[64];
-    platform::ReadResult read = os_.ReadFromFile(file, buffer, sizeof buffer);
-    os_.CloseFile(file);
+    ReadResult read = file.Read(buffer, sizeof buffer);
     return std::string(buffer, read.count);
   }
 };
@@ -94,7 +93,7 @@ TEST_F(PosixPlatformTest, NeverOpensWhatIsNotARegularFile) {
     writer_opened = true;
     if (fd >= 0) close(fd);
   });
-  EXPECT_EQ(os_.OpenSettingsFile("Tolvarin.ini"), platform::kNoFile);
+  EXPECT_FALSE(os_.OpenSettingsFile("Tolvarin.ini").IsOpen());
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_FALSE(writer_opened);
   int reader = open("fifo", O_RDONLY);  // lets the writer go
@@ -108,12 +107,11 @@ TEST_F(PosixPlatformTest, SettingsFileKeepsOffStandardStreams) {
   Write("Tolvarin.ini", "0\r\n");
   int saved = dup(STDIN_FILENO);
   close(STDIN_FILENO);
-  platform::FileHandle file = os_.OpenSettingsFile("Tolvarin.ini");
+  platform::File file = os_.OpenSettingsFile("Tolvarin.ini");
   dup2(saved, STDIN_FILENO);
   close(saved);
-  EXPECT_GT(file, 2);
-  EXPECT_NE(fcntl(static_cast<int>(file), F_GETFD) & FD_CLOEXEC, 0);
-  os_.CloseFile(file);
+  EXPECT_GT(file.Handle(), 2);
+  EXPECT_NE(fcntl(static_cast<int>(file.Handle()), F_GETFD) & FD_CLOEXEC, 0);
 }
 
 TEST_F(PosixPlatformTest, LooksAtFilesAndTellsWhy) {
@@ -124,23 +122,23 @@ TEST_F(PosixPlatformTest, LooksAtFilesAndTellsWhy) {
     const char* path;
     FileKind kind;
     bool executable;
-    LaunchError error;
+    ErrorKind error;
   };
   const Row rows[] = {
-      {"doc.txt", FileKind::kRegular, false, LaunchError::kNone},
-      {"tool", FileKind::kRegular, true, LaunchError::kNone},
-      {"sub", FileKind::kDirectory, false, LaunchError::kNone},
-      {"/dev/null", FileKind::kOther, false, LaunchError::kNone},
-      {"missing", FileKind::kMissing, false, LaunchError::kFileNotFound},
-      {"doc.txt/inside", FileKind::kMissing, false, LaunchError::kPathNotFound},
-      {"", FileKind::kMissing, false, LaunchError::kFileNotFound},
+      {"doc.txt", FileKind::kRegular, false, ErrorKind::kNone},
+      {"tool", FileKind::kRegular, true, ErrorKind::kNone},
+      {"sub", FileKind::kDirectory, false, ErrorKind::kNone},
+      {"/dev/null", FileKind::kOther, false, ErrorKind::kNone},
+      {"missing", FileKind::kMissing, false, ErrorKind::kFileNotFound},
+      {"doc.txt/inside", FileKind::kMissing, false, ErrorKind::kPathNotFound},
+      {"", FileKind::kMissing, false, ErrorKind::kFileNotFound},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.path);
-    platform::FileInfo info = os_.LookAt(row.path);
+    platform::FileInfo info = os_.GetSpawner()->LookAt(row.path);
     EXPECT_EQ(info.kind, row.kind);
     EXPECT_EQ(info.executable, row.executable);
-    EXPECT_EQ(info.error.error, row.error);
+    EXPECT_EQ(info.error.kind, row.error);
   }
 }
 
@@ -150,8 +148,9 @@ TEST_F(PosixPlatformTest, SpawnStartsInTheDirectoryGiven) {
   char c[] = "-c";
   std::string command = "echo \"$PWD|$0|$1\" > " + dir_ + "/out";
   char* argv[] = {sh, c, command.data(), argv0_, nullptr};
-  EXPECT_EQ(os_.Spawn("/bin/sh", argv, (dir_ + "/work").c_str()).error,
-            LaunchError::kNone);
+  EXPECT_EQ(
+      os_.GetSpawner()->Spawn("/bin/sh", argv, (dir_ + "/work").c_str()).kind,
+      ErrorKind::kNone);
   EXPECT_EQ(WaitForLine(dir_ + "/out"), dir_ + "/work|tolvarin|\n");
   while (waitpid(-1, nullptr, WNOHANG) > 0) {
   }
@@ -166,17 +165,18 @@ TEST_F(PosixPlatformTest, SpawnTellsWhyAProgramDidNotStart) {
   char* argv[] = {argv0_, nullptr};
   struct Row {
     const char* path;
-    LaunchError error;
+    ErrorKind error;
   };
   const Row rows[] = {
-      {"missing", LaunchError::kFileNotFound},
-      {"plain", LaunchError::kAccessDenied},
-      {"junk", LaunchError::kNotValidProgram},
+      {"missing", ErrorKind::kFileNotFound},
+      {"plain", ErrorKind::kAccessDenied},
+      {"junk", ErrorKind::kNotValidProgram},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.path);
-    EXPECT_EQ(os_.Spawn((dir_ + "/" + row.path).c_str(), argv, "").error,
-              row.error);
+    EXPECT_EQ(
+        os_.GetSpawner()->Spawn((dir_ + "/" + row.path).c_str(), argv, "").kind,
+        row.error);
   }
 }
 

@@ -4,36 +4,35 @@
 #include <objbase.h>
 #include <shellapi.h>
 
-#include <cstdlib>
-
 #include "platform/native_platform.h"
+#include "support/command_line_split.h"
 
 namespace platform {
 namespace {
 
 HANDLE ToHandle(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
 
-LaunchResult FromShellResult(INT_PTR code) {
+OsError FromShellResult(INT_PTR code) {
   if (code > 32) return {};
   switch (code) {
     case 0:
     case 8:
-      return {LaunchError::kOutOfMemory, static_cast<long>(code)};
+      return {ErrorKind::kOutOfMemory, static_cast<long>(code)};
     case ERROR_FILE_NOT_FOUND:
-      return {LaunchError::kFileNotFound, static_cast<long>(code)};
+      return {ErrorKind::kFileNotFound, static_cast<long>(code)};
     case ERROR_PATH_NOT_FOUND:
-      return {LaunchError::kPathNotFound, static_cast<long>(code)};
+      return {ErrorKind::kPathNotFound, static_cast<long>(code)};
     case SE_ERR_ACCESSDENIED:
-      return {LaunchError::kAccessDenied, static_cast<long>(code)};
+      return {ErrorKind::kAccessDenied, static_cast<long>(code)};
     case ERROR_BAD_FORMAT:
-      return {LaunchError::kNotValidProgram, static_cast<long>(code)};
+      return {ErrorKind::kNotValidProgram, static_cast<long>(code)};
     case SE_ERR_SHARE:
-      return {LaunchError::kSharingViolation, static_cast<long>(code)};
+      return {ErrorKind::kSharingViolation, static_cast<long>(code)};
     case SE_ERR_ASSOCINCOMPLETE:
     case SE_ERR_NOASSOC:
-      return {LaunchError::kNoAssociation, static_cast<long>(code)};
+      return {ErrorKind::kNoAssociation, static_cast<long>(code)};
     default:
-      return {LaunchError::kOther, static_cast<long>(code)};
+      return {ErrorKind::kOther, static_cast<long>(code)};
   }
 }
 
@@ -50,11 +49,22 @@ ReadResult ReadHandle(HANDLE handle, char* buffer, std::size_t size) {
 
 void IgnoreFailedWriteSignals() {}
 
-CommandLine NativePlatform::Arguments() {
-  CommandLine line;
-  line.is_raw = true;
-  line.raw = GetCommandLineA();
-  return line;
+// The runtime's argv follows other quoting rules: the raw line is split by
+// the program's own.
+NativePlatform::NativePlatform(int, char**) {}
+
+ArgumentList NativePlatform::Arguments() {
+  if (!have_arguments_) {
+    // Kept until the process ends, as the OS keeps the raw line.
+    std::string_view line = GetCommandLineA();
+    TokenCount count = SplitCommandLine(line, nullptr);
+    arguments_ = SplitArguments(
+        line, static_cast<char*>(AllocateOrReport(count.bytes + 1, 1)),
+        static_cast<const char**>(
+            AllocateOrReport(count.tokens + 1, sizeof(const char*))));
+    have_arguments_ = true;
+  }
+  return arguments_;
 }
 
 OutputKind NativePlatform::StdoutKind() {
@@ -89,11 +99,11 @@ ReadResult NativePlatform::ReadStdin(char* buffer, std::size_t size) {
 
 bool NativePlatform::LineFeedEndsInput() { return false; }
 
-FileHandle NativePlatform::OpenSettingsFile(const char* name) {
+File NativePlatform::OpenSettingsFile(const char* name) {
   HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return kNoFile;
-  return reinterpret_cast<FileHandle>(file);
+  if (file == INVALID_HANDLE_VALUE) return File();
+  return File(*this, reinterpret_cast<FileHandle>(file));
 }
 
 ReadResult NativePlatform::ReadFromFile(FileHandle file, char* buffer,
@@ -124,37 +134,29 @@ void NativePlatform::SleepMilliseconds(unsigned milliseconds) {
   Sleep(milliseconds);
 }
 
-bool NativePlatform::HasShell() { return true; }
+namespace {
 
-// The shell wants COM in a single-threaded apartment: documents and
-// addresses whose handler is a shell extension or a DDE association fail
-// without it.
-LaunchResult NativePlatform::LaunchThroughShell(const char* name,
-                                                const char* params,
-                                                const char* directory) {
-  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-  HINSTANCE result =
-      ShellExecuteA(nullptr, nullptr, name, params, directory, SW_SHOWNORMAL);
-  return FromShellResult(reinterpret_cast<INT_PTR>(result));
-}
+class WindowsShell final : public Shell {
+ public:
+  // The shell wants COM in a single-threaded apartment: documents and
+  // addresses whose handler is a shell extension or a DDE association fail
+  // without it.
+  OsError Execute(const char* name, const char* params,
+                  const char* directory) override {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    HINSTANCE result =
+        ShellExecuteA(nullptr, nullptr, name, params, directory, SW_SHOWNORMAL);
+    return FromShellResult(reinterpret_cast<INT_PTR>(result));
+  }
+};
 
-FileInfo NativePlatform::LookAt(const char*) {
-  FileInfo file;
-  file.error = {LaunchError::kOther, ERROR_CALL_NOT_IMPLEMENTED};
-  return file;
-}
+WindowsShell g_shell;
 
-bool NativePlatform::CurrentDirectory(Bytes&) { return false; }
+}  // namespace
 
-const char* NativePlatform::Environment(const char* name) {
-  return std::getenv(name);
-}
+Shell* NativePlatform::GetShell() { return &g_shell; }
 
-std::size_t NativePlatform::ArgumentSpace() { return 32767; }
-
-LaunchResult NativePlatform::Spawn(const char*, char* const*, const char*) {
-  return {LaunchError::kOther, ERROR_CALL_NOT_IMPLEMENTED};
-}
+Spawner* NativePlatform::GetSpawner() { return nullptr; }
 
 std::size_t NativePlatform::ModulePath(char* buffer, std::size_t size) {
   DWORD length = GetModuleFileNameA(nullptr, buffer, static_cast<DWORD>(size));

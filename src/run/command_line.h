@@ -4,10 +4,10 @@
 #include <string_view>
 
 #include "platform/platform.h"
-#include "support/bytes.h"
 
-/// The argument after the program's name, or empty when there is none.
-Bytes FirstArgument(const platform::CommandLine& command_line);
+/// The first argument after the program's name, or empty when there is
+/// none. An empty entry is an empty quoted argument, which never counts.
+std::string_view FirstArgument(const platform::ArgumentList& arguments);
 
 /// Whether `argument` asks for the help screen.
 bool IsHelpSwitch(std::string_view argument);

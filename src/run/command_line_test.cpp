@@ -5,14 +5,23 @@
 #include <string>
 #include <vector>
 
-#include "fake_platform.h"
+#include "support/command_line_split.h"
 
 namespace {
 
 using namespace std::string_literals;
 using Tokens = std::vector<std::string>;
 
-TEST(CommandLineTest, FirstArgumentDecidesHelp) {
+// The first argument of a raw command line, split as the Windows seam
+// splits it.
+std::string FirstOfRawLine(const std::string& line) {
+  std::vector<char> strings(SplitCommandLine(line, nullptr).bytes + 1);
+  std::vector<const char*> values(line.size() + 2);
+  return std::string(
+      FirstArgument(SplitArguments(line, strings.data(), values.data())));
+}
+
+TEST(CommandLineTest, FirstArgumentOfRawLineDecidesHelp) {
   struct Row {
     const char* name;
     std::string raw;
@@ -47,9 +56,7 @@ TEST(CommandLineTest, FirstArgumentDecidesHelp) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    FakePlatform fake;
-    fake.SetRawCommandLine(row.raw);
-    Bytes first = FirstArgument(fake.Arguments());
+    std::string first = FirstOfRawLine(row.raw);
     EXPECT_EQ(first, row.first);
     EXPECT_EQ(IsHelpSwitch(first), row.help);
   }
@@ -57,9 +64,7 @@ TEST(CommandLineTest, FirstArgumentDecidesHelp) {
 
 TEST(CommandLineTest, LongFirstArgumentKeptWhole) {
   const std::string long_arg = "/?" + std::string(300, 'x');
-  FakePlatform fake;
-  fake.SetRawCommandLine(std::string(300, 'p') + " " + long_arg);
-  EXPECT_EQ(FirstArgument(fake.Arguments()), long_arg);
+  EXPECT_EQ(FirstOfRawLine(std::string(300, 'p') + " " + long_arg), long_arg);
 }
 
 TEST(CommandLineTest, SplitArgvSkipsEmptyEntries) {
@@ -79,9 +84,11 @@ TEST(CommandLineTest, SplitArgvSkipsEmptyEntries) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    FakePlatform fake;
-    fake.SetArgv(row.argv);
-    EXPECT_EQ(FirstArgument(fake.Arguments()), row.first);
+    std::vector<const char*> values;
+    for (const std::string& arg : row.argv) values.push_back(arg.c_str());
+    values.push_back(nullptr);
+    EXPECT_EQ(FirstArgument({static_cast<int>(row.argv.size()), values.data()}),
+              row.first);
   }
 }
 

@@ -1,7 +1,7 @@
 #include "run/launcher_main.h"
 
 #include "console/screens.h"
-#include "launch/launch.h"
+#include "launch/countdown.h"
 #include "platform/platform.h"
 #include "run/command_line.h"
 #include "settings/settings.h"

@@ -10,6 +10,8 @@
 
 namespace {
 
+class LauncherMainTest : public FakeOsTest {};
+
 // What followed the banner; fails the test unless the output opens with it.
 std::string AfterBanner(const std::string& output) {
   EXPECT_EQ(output.substr(0, kBanner.size()), kBanner);
@@ -18,21 +20,20 @@ std::string AfterBanner(const std::string& output) {
 
 // Which arguments ask for help is the command line's business; here only
 // that help never needs the settings file, and anything else reads it.
-TEST(LauncherMainTest, HelpSwitchShowsHelpWithoutReadingSettings) {
+TEST_F(LauncherMainTest, HelpSwitchShowsHelpWithoutReadingSettings) {
   struct Row {
     const char* name;
-    std::string raw;
+    std::string argument;
     bool help;
   };
   const Row rows[] = {
-      {"help: the settings file is never opened", "tolvarin.exe /?", true},
-      {"otherwise: it is opened", "tolvarin.exe /h", false},
+      {"help: the settings file is never opened", "/?", true},
+      {"otherwise: it is opened", "/h", false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    FakePlatform fake;
-    fake.SetRawCommandLine(row.raw);
-    ScopedFakePlatform scoped(fake);
+    FakePlatform& fake = NewFake();
+    fake.SetArgv({"tolvarin.exe", row.argument});
     EXPECT_EQ(ExitCodeOf([] { LauncherMain(); }), 0);
     std::string rest = AfterBanner(fake.output);
     if (row.help) {
@@ -48,13 +49,12 @@ TEST(LauncherMainTest, HelpSwitchShowsHelpWithoutReadingSettings) {
   }
 }
 
-TEST(LauncherMainTest, TypicalRunLaunchesAndEndsWithZero) {
-  FakePlatform fake;
-  fake.SetRawCommandLine("tolvarin.exe");
+TEST_F(LauncherMainTest, TypicalRunLaunchesAndEndsWithZero) {
+  FakePlatform& fake = NewFake();
+  fake.SetArgv({"tolvarin.exe"});
   fake.files["Tolvarin.ini"] =
       "3\r\nRunDLL32.exe\r\nuser,ExitWindows\r\nC:\\WINDOWS\r\n";
   fake.input = "\r\n";
-  ScopedFakePlatform scoped(fake);
   EXPECT_EQ(ExitCodeOf([] { LauncherMain(); }), 0);
   // Written to a pipe: all of it goes out when the process ends.
   EXPECT_EQ(AfterBanner(fake.output),
@@ -74,12 +74,11 @@ TEST(LauncherMainTest, TypicalRunLaunchesAndEndsWithZero) {
   EXPECT_EQ(fake.input_taken, 0u);  // no Enter prompt
 }
 
-TEST(LauncherMainTest, BadDelayEndsInReportWithOne) {
-  FakePlatform fake;
-  fake.SetRawCommandLine("tolvarin.exe");
+TEST_F(LauncherMainTest, BadDelayEndsInReportWithOne) {
+  FakePlatform& fake = NewFake();
+  fake.SetArgv({"tolvarin.exe"});
   fake.files["Tolvarin.ini"] = "abc\r\nprog\r\n";
   fake.input = "\r\n";
-  ScopedFakePlatform scoped(fake);
   EXPECT_EQ(ExitCodeOf([] { LauncherMain(); }), 1);
   EXPECT_EQ(AfterBanner(fake.output),
             "reading ini...Exception EConvertError in module tolvarin.exe at "
@@ -88,11 +87,10 @@ TEST(LauncherMainTest, BadDelayEndsInReportWithOne) {
   EXPECT_EQ(fake.input_taken, 0u);
 }
 
-TEST(LauncherMainTest, NegativeDelayEndsOnErrorScreenWithZero) {
-  FakePlatform fake;
+TEST_F(LauncherMainTest, NegativeDelayEndsOnErrorScreenWithZero) {
+  FakePlatform& fake = NewFake();
   fake.SetArgv({"tolvarin"});
   fake.files["Tolvarin.ini"] = "-1\r\nprog\r\n";
-  ScopedFakePlatform scoped(fake);
   EXPECT_EQ(ExitCodeOf([] { LauncherMain(); }), 0);
   EXPECT_EQ(AfterBanner(fake.output),
             "reading ini..." + ErrorScreen("-1 is not positive value!"));

@@ -1,8 +1,11 @@
+#include "console/report.h"
 #include "platform/native_platform.h"
 #include "run/launcher_main.h"
+#include "support/bytes.h"
 
 int main(int argc, char** argv) {
   platform::IgnoreFailedWriteSignals();
+  SetOutOfMemoryHandler(ReportOutOfMemory);
   platform::NativePlatform os(argc, argv);
   platform::Install(&os);
   LauncherMain();

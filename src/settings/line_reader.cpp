@@ -15,7 +15,7 @@ LineReader::LineReader(ByteSource& source, std::size_t block_size)
 
 // False at the end of the text and on a failed read.
 bool LineReader::FillBlock() {
-  platform::ReadResult result = source_.Read(block_.data(), block_.size());
+  ReadResult result = source_.Read(block_.data(), block_.size());
   if (result.failed) return false;
   if (result.count == 0) {
     ended_ = true;

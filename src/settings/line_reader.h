@@ -4,17 +4,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "support/byte_source.h"
 #include "support/bytes.h"
-
-class ByteSource {
- public:
-  /// Fills up to `size` bytes: a count, end of input (0), or a failure.
-  virtual platform::ReadResult Read(char* buffer, std::size_t size) = 0;
-
- protected:
-  ~ByteSource() = default;
-};
 
 /// Splits a byte stream into lines: CR ends a line and swallows one LF
 /// right after it; any other LF is data; the text ends at the end of the

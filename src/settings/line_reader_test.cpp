@@ -22,7 +22,7 @@ class MemorySource : public ByteSource {
         per_read_(per_read),
         failing_reads_(std::move(failing_reads)) {}
 
-  platform::ReadResult Read(char* buffer, std::size_t size) override {
+  ReadResult Read(char* buffer, std::size_t size) override {
     ++reads_;
     if (std::count(failing_reads_.begin(), failing_reads_.end(), reads_)) {
       return {0, true};

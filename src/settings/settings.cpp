@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "console/console_out.h"
-#include "console/errors.h"
 #include "console/report.h"
 #include "console/screens.h"
 #include "platform/platform.h"
@@ -18,17 +17,6 @@ constexpr std::string_view kConvertTail = "' is not a valid integer value";
 // Longer lines make a message over the limit.
 constexpr std::size_t kLongestQuotedLine =
     kMessageLimit - 1 - kConvertTail.size();
-
-class SettingsFile final : public ByteSource {
- public:
-  explicit SettingsFile(platform::FileHandle file) : file_(file) {}
-  platform::ReadResult Read(char* buffer, std::size_t size) override {
-    return platform::Os().ReadFromFile(file_, buffer, size);
-  }
-
- private:
-  platform::FileHandle file_;
-};
 
 struct DelayLine {
   Bytes head;         // the line, or its start when it is longer than that
@@ -63,12 +51,12 @@ DelayLine ReadDelayLine(LineReader& reader) {
 }
 
 // A negative delay is shown as read. When the line was too long to keep,
-// it is read again from the file, piece by piece.
-[[noreturn]] void ShowNegativeDelay(const DelayLine& line,
-                                    platform::FileHandle file,
+// it is read again from the file, piece by piece; a file that cannot go
+// back to its start shows the part that was kept, its first 4,066 bytes.
+[[noreturn]] void ShowNegativeDelay(const DelayLine& line, platform::File& file,
                                     LineReader& reader) {
   constexpr std::string_view kNotPositive = " is not positive value!";
-  if (line.whole || !platform::Os().RewindFile(file)) {
+  if (line.whole || !file.Rewind()) {
     BeginErrorScreen();
     ConsoleOut().Write(line.head);
   } else {
@@ -97,13 +85,11 @@ LaunchSettings ReadSettings() {
   ConsoleOut().Write("reading ini...");
   ConsoleOut().Flush();
 
-  platform::FileHandle file =
-      platform::Os().OpenSettingsFile(kSettingsFileName);
-  if (file == platform::kNoFile) ShowError("Tolvarin.ini not found!");
+  platform::File file = platform::Os().OpenSettingsFile(kSettingsFileName);
+  if (!file.IsOpen()) ShowError("Tolvarin.ini not found!");
 
   // On the error paths below the file stays open until the process ends.
-  SettingsFile source(file);
-  LineReader reader(source);
+  LineReader reader(file);
   DelayLine delay = ReadDelayLine(reader);
   if (!delay.value) {
     Bytes message;
@@ -117,6 +103,5 @@ LaunchSettings ReadSettings() {
   reader.ReadLine(settings.ProgName);
   reader.ReadLine(settings.ProgParams);
   reader.ReadLine(settings.ProgDirectory);
-  platform::Os().CloseFile(file);
-  return settings;
+  return settings;  // closes the file
 }

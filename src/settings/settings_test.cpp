@@ -5,11 +5,13 @@
 #include <string>
 
 #include "console/console_out.h"
-#include "console/errors.h"
+#include "console/report.h"
 #include "fake_platform.h"
 #include "screen_texts.h"
 
 namespace {
+
+class ReadSettingsTest : public FakeOsTest {};
 
 using namespace std::string_literals;
 
@@ -23,15 +25,16 @@ class WatchingPlatform : public FakePlatform {
   int reads_after_close = 0;
   std::size_t bytes_read = 0;
 
-  platform::FileHandle OpenSettingsFile(const char* name) override {
+  platform::File OpenSettingsFile(const char* name) override {
     output_at_open = output;
     return FakePlatform::OpenSettingsFile(name);
   }
-  platform::ReadResult ReadFromFile(platform::FileHandle file, char* buffer,
-                                    std::size_t size) override {
+
+ private:
+  ReadResult ReadFromFile(platform::FileHandle file, char* buffer,
+                          std::size_t size) override {
     if (!closed.empty()) ++reads_after_close;
-    platform::ReadResult result =
-        FakePlatform::ReadFromFile(file, buffer, size);
+    ReadResult result = FakePlatform::ReadFromFile(file, buffer, size);
     bytes_read += result.count;
     return result;
   }
@@ -40,7 +43,6 @@ class WatchingPlatform : public FakePlatform {
 // Reads the given settings file; fails the test if the run ends.
 LaunchSettings ReadFrom(FakePlatform& fake, const std::string& content) {
   fake.files["Tolvarin.ini"] = content;
-  ScopedFakePlatform scoped(fake);
   LaunchSettings settings;
   EXPECT_EQ(ExitCodeOf([&] { settings = ReadSettings(); }), std::nullopt);
   ConsoleOut().WriteOut();
@@ -51,7 +53,6 @@ LaunchSettings ReadFrom(FakePlatform& fake, const std::string& content) {
 // report; fails the test unless the run ends there with exit code 1.
 std::string ConvertErrorOf(FakePlatform& fake, const std::string& content) {
   fake.files["Tolvarin.ini"] = content;
-  ScopedFakePlatform scoped(fake);
   EXPECT_EQ(ExitCodeOf([] { ReadSettings(); }), 1);
   const std::string head =
       "reading ini...Exception EConvertError in module tolvarin.exe at "
@@ -61,7 +62,7 @@ std::string ConvertErrorOf(FakePlatform& fake, const std::string& content) {
   return fake.output.substr(head.size(), fake.output.size() - head.size() - 2);
 }
 
-TEST(ReadSettingsTest, ProgressTextIsOutBeforeFileOpens) {
+TEST_F(ReadSettingsTest, ProgressTextIsOutBeforeFileOpens) {
   struct Row {
     const char* name;
     platform::OutputKind kind;
@@ -73,7 +74,7 @@ TEST(ReadSettingsTest, ProgressTextIsOutBeforeFileOpens) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    WatchingPlatform fake;
+    WatchingPlatform& fake = NewFake<WatchingPlatform>();
     fake.stdout_kind = row.kind;
     ReadFrom(fake, "0\r\n");
     EXPECT_EQ(fake.output_at_open, row.at_open);
@@ -83,7 +84,7 @@ TEST(ReadSettingsTest, ProgressTextIsOutBeforeFileOpens) {
   }
 }
 
-TEST(ReadSettingsTest, ReadsFourPositionalLines) {
+TEST_F(ReadSettingsTest, ReadsFourPositionalLines) {
   struct Row {
     const char* name;
     std::string content;
@@ -113,7 +114,7 @@ TEST(ReadSettingsTest, ReadsFourPositionalLines) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    WatchingPlatform fake;
+    WatchingPlatform& fake = NewFake<WatchingPlatform>();
     fake.file_read_limit = 2;  // lines cross reads
     LaunchSettings settings = ReadFrom(fake, row.content);
     EXPECT_EQ(settings.Delay, row.delay);
@@ -125,10 +126,9 @@ TEST(ReadSettingsTest, ReadsFourPositionalLines) {
   }
 }
 
-TEST(ReadSettingsTest, MissingFileShowsError) {
-  FakePlatform fake;
+TEST_F(ReadSettingsTest, MissingFileShowsError) {
+  FakePlatform& fake = NewFake();
   fake.input = "\r\n";
-  ScopedFakePlatform scoped(fake);
   EXPECT_EQ(ExitCodeOf([] { ReadSettings(); }), 0);
   EXPECT_EQ(fake.opened, (std::vector<std::string>{"Tolvarin.ini"}));
   EXPECT_EQ(fake.output,
@@ -136,14 +136,13 @@ TEST(ReadSettingsTest, MissingFileShowsError) {
   EXPECT_EQ(fake.input_taken, 2u);
 }
 
-TEST(ReadSettingsTest, NegativeDelayShowsLineAsRead) {
+TEST_F(ReadSettingsTest, NegativeDelayShowsLineAsRead) {
   const std::string lines[] = {"-1",        " -1",         "$FFFFFFFF",
                                "$80000000", "-2147483647", "-0001"};
   for (const std::string& line : lines) {
     SCOPED_TRACE(line);
-    FakePlatform fake;
+    FakePlatform& fake = NewFake();
     fake.files["Tolvarin.ini"] = line + "\r\nprog\r\n";
-    ScopedFakePlatform scoped(fake);
     EXPECT_EQ(ExitCodeOf([] { ReadSettings(); }), 0);
     EXPECT_EQ(fake.output,
               "reading ini..." + ErrorScreen(line + " is not positive value!"));
@@ -151,7 +150,7 @@ TEST(ReadSettingsTest, NegativeDelayShowsLineAsRead) {
   }
 }
 
-TEST(ReadSettingsTest, DelayThatIsNoIntegerEndsInReport) {
+TEST_F(ReadSettingsTest, DelayThatIsNoIntegerEndsInReport) {
   struct Row {
     const char* name;
     std::string content;
@@ -175,7 +174,7 @@ TEST(ReadSettingsTest, DelayThatIsNoIntegerEndsInReport) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    FakePlatform fake;
+    FakePlatform& fake = NewFake();
     EXPECT_EQ(ConvertErrorOf(fake, row.content), row.reported);
     EXPECT_TRUE(fake.closed.empty());
   }
@@ -201,7 +200,7 @@ TEST(ConvertErrorMessageTest, QuotesLinesUpTo4065Bytes) {
 
 // A delay line costs no more memory than its message can quote, whatever
 // it holds; one that cannot convert is read only until that is settled.
-TEST(ReadSettingsTest, LongDelayLineIsReadOnlyAsFarAsNeeded) {
+TEST_F(ReadSettingsTest, LongDelayLineIsReadOnlyAsFarAsNeeded) {
   const std::string quoted_head = "'" + std::string(963, 'x');
   const std::string fixed = "Format result longer than 4096 characters.";
   struct Row {
@@ -223,7 +222,7 @@ TEST(ReadSettingsTest, LongDelayLineIsReadOnlyAsFarAsNeeded) {
     for (const Row& row : rows) {
       SCOPED_TRACE(std::string(row.name) + ", reads of " +
                    std::to_string(read_limit));
-      WatchingPlatform fake;
+      WatchingPlatform& fake = NewFake<WatchingPlatform>();
       fake.file_read_limit = read_limit;
       EXPECT_EQ(ConvertErrorOf(fake, row.line + "\r\nprog\r\n"), row.reported);
       // Reading stops within a block of where the outcome was settled.
@@ -234,16 +233,15 @@ TEST(ReadSettingsTest, LongDelayLineIsReadOnlyAsFarAsNeeded) {
   }
 }
 
-TEST(ReadSettingsTest, HugeNegativeDelayLineIsShownWholeFromTheFile) {
+TEST_F(ReadSettingsTest, HugeNegativeDelayLineIsShownWholeFromTheFile) {
   const std::string lines[] = {std::string(100000, ' ') + "-5",
                                "-5\0"s + std::string(100000, 'j'),
                                "-" + std::string(100000, '0') + "5"};
   for (const std::string& line : lines) {
     SCOPED_TRACE(line.substr(0, 8));
-    FakePlatform fake;
+    FakePlatform& fake = NewFake();
     fake.file_read_limit = 1000;
     fake.files["Tolvarin.ini"] = line + "\r\nprog\r\n";
-    ScopedFakePlatform scoped(fake);
     EXPECT_EQ(ExitCodeOf([] { ReadSettings(); }), 0);
     EXPECT_EQ(fake.output,
               "reading ini..." + ErrorScreen(line + " is not positive value!"));

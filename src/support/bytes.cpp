@@ -4,14 +4,29 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace {
+OutOfMemoryHandler g_out_of_memory = nullptr;
+}  // namespace
+
+OutOfMemoryHandler SetOutOfMemoryHandler(OutOfMemoryHandler handler) {
+  OutOfMemoryHandler previous = g_out_of_memory;
+  g_out_of_memory = handler;
+  return previous;
+}
+
+void OutOfMemory() {
+  if (g_out_of_memory) g_out_of_memory(__builtin_return_address(0));
+  std::abort();  // no handler, or one that returned
+}
+
 void* AllocateOrReport(std::size_t count, std::size_t size) {
   return ReallocateOrReport(nullptr, count, size);
 }
 
 void* ReallocateOrReport(void* memory, std::size_t count, std::size_t size) {
-  if (size != 0 && count > SIZE_MAX / size) ReportOutOfMemory();
+  if (size != 0 && count > SIZE_MAX / size) OutOfMemory();
   void* resized = std::realloc(memory, count * size > 0 ? count * size : 1);
-  if (!resized) ReportOutOfMemory();
+  if (!resized) OutOfMemory();
   return resized;
 }
 
@@ -37,7 +52,7 @@ Bytes& Bytes::operator=(Bytes&& other) noexcept {
 
 void Bytes::Grow(std::string_view text) {
   if (text.empty()) return;
-  if (text.size() > SIZE_MAX - 1 - size_) ReportOutOfMemory();
+  if (text.size() > SIZE_MAX - 1 - size_) OutOfMemory();
   std::size_t needed = size_ + text.size();
   if (needed > capacity_) {
     // Doubling keeps a line read in many pieces linear; past half the

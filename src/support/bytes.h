@@ -1,14 +1,23 @@
-// Byte storage that never throws: a failed allocation ends the run in the
-// out-of-memory report instead. The program keeps to these types so that no
-// standard container, and none of the runtime's throwing helpers, is needed.
+// Byte storage that never throws: a failed allocation ends the run through
+// the out-of-memory handler instead. The program keeps to these types so that
+// no standard container, and none of the runtime's throwing helpers, is
+// needed.
 #pragma once
 
 #include <cstddef>
 #include <cstring>
 #include <string_view>
 
-/// Ends the run with the out-of-memory report; defined by the console layer.
-[[noreturn]] void ReportOutOfMemory();
+/// Ends the run when memory has run out; `raised_at` is the code address
+/// that asked for the memory. It must not return.
+using OutOfMemoryHandler = void (*)(const void* raised_at);
+
+/// Installs the handler that ends the run when an allocation fails, and
+/// returns the one it replaces. Until one is installed the run aborts.
+OutOfMemoryHandler SetOutOfMemoryHandler(OutOfMemoryHandler handler);
+
+/// Calls the installed handler with the caller's address; never returns.
+[[noreturn, gnu::noinline]] void OutOfMemory();
 
 /// Memory for `count` objects of `size` bytes, or the out-of-memory report.
 void* AllocateOrReport(std::size_t count, std::size_t size);

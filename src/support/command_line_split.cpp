@@ -48,3 +48,13 @@ std::string_view NextToken(const char*& at) {
   at += token.size() + 1;
   return token;
 }
+
+ArgumentList SplitArguments(std::string_view line, char* strings,
+                            const char** values) {
+  TokenCount count = SplitCommandLine(line, strings);
+  const char* at = strings;
+  for (std::size_t i = 0; i < count.tokens; ++i)
+    values[i] = NextToken(at).data();
+  values[count.tokens] = nullptr;
+  return {static_cast<int>(count.tokens), values};
+}

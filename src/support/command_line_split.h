@@ -20,3 +20,15 @@ TokenCount SplitCommandLine(std::string_view line, char* out);
 /// The token that starts at `at` in the output of SplitCommandLine, and
 /// moves `at` past it.
 std::string_view NextToken(const char*& at);
+
+/// A program's arguments, its own name first, each a NUL-terminated string.
+struct ArgumentList {
+  int count = 0;
+  const char* const* values = nullptr;
+};
+
+/// Splits `line` as SplitCommandLine does into `strings`, which must hold
+/// the bytes it counts, and points `values`, which must hold one entry
+/// more than the tokens it counts, at the arguments; the last is null.
+ArgumentList SplitArguments(std::string_view line, char* strings,
+                            const char** values);

@@ -7,26 +7,15 @@
 
 #include "console/console_out.h"
 
-void FakePlatform::SetRawCommandLine(std::string line) {
-  raw_ = true;
-  raw_line_ = std::move(line);
-}
-
 void FakePlatform::SetArgv(std::vector<std::string> argv) {
-  raw_ = false;
   argv_ = std::move(argv);
   argv_pointers_.clear();
-  for (std::string& arg : argv_) argv_pointers_.push_back(arg.data());
+  for (const std::string& arg : argv_) argv_pointers_.push_back(arg.c_str());
   argv_pointers_.push_back(nullptr);
 }
 
-platform::CommandLine FakePlatform::Arguments() {
-  platform::CommandLine line;
-  line.is_raw = raw_;
-  line.raw = raw_line_;
-  line.argc = static_cast<int>(argv_.size());
-  line.argv = argv_pointers_.data();
-  return line;
+platform::ArgumentList FakePlatform::Arguments() {
+  return {static_cast<int>(argv_.size()), argv_pointers_.data()};
 }
 
 bool FakePlatform::WriteStdout(const char* data, std::size_t size) {
@@ -36,24 +25,24 @@ bool FakePlatform::WriteStdout(const char* data, std::size_t size) {
   return true;
 }
 
-platform::ReadResult FakePlatform::ReadStdin(char* buffer, std::size_t size) {
+ReadResult FakePlatform::ReadStdin(char* buffer, std::size_t size) {
   std::size_t count = std::min(size, input.size() - input_taken);
   std::memcpy(buffer, input.data() + input_taken, count);
   input_taken += count;
   return {count, false};
 }
 
-platform::FileHandle FakePlatform::OpenSettingsFile(const char* name) {
+platform::File FakePlatform::OpenSettingsFile(const char* name) {
   opened.push_back(name);
   auto found = files.find(name);
-  if (found == files.end()) return platform::kNoFile;
+  if (found == files.end()) return platform::File();
   open_files_.emplace_back(found->second, 0);
-  return static_cast<platform::FileHandle>(open_files_.size() - 1);
+  return platform::File(
+      *this, static_cast<platform::FileHandle>(open_files_.size() - 1));
 }
 
-platform::ReadResult FakePlatform::ReadFromFile(platform::FileHandle file,
-                                                char* buffer,
-                                                std::size_t size) {
+ReadResult FakePlatform::ReadFromFile(platform::FileHandle file, char* buffer,
+                                      std::size_t size) {
   auto& [content, at] = open_files_.at(static_cast<std::size_t>(file));
   std::size_t count = std::min(size, content.size() - at);
   if (file_read_limit > 0) count = std::min(count, file_read_limit);
@@ -63,6 +52,7 @@ platform::ReadResult FakePlatform::ReadFromFile(platform::FileHandle file,
 }
 
 bool FakePlatform::RewindFile(platform::FileHandle file) {
+  if (rewind_fails) return false;
   open_files_.at(static_cast<std::size_t>(file)).second = 0;
   return true;
 }
@@ -73,9 +63,8 @@ void FakePlatform::SleepMilliseconds(unsigned milliseconds) {
   clock_ms += milliseconds + sleep_overshoot_ms;
 }
 
-platform::LaunchResult FakePlatform::LaunchThroughShell(const char* name,
-                                                        const char* params,
-                                                        const char* directory) {
+platform::OsError FakePlatform::Execute(const char* name, const char* params,
+                                        const char* directory) {
   launches.push_back({name, params, directory});
   launched_at = clock_ms;
   return launch_result;
@@ -85,7 +74,7 @@ platform::FileInfo FakePlatform::LookAt(const char* path) {
   auto found = paths.find(path);
   if (found != paths.end()) return found->second;
   platform::FileInfo missing;
-  missing.error = {platform::LaunchError::kFileNotFound, 2};
+  missing.error = {platform::ErrorKind::kFileNotFound, 2};
   return missing;
 }
 
@@ -100,8 +89,8 @@ const char* FakePlatform::Environment(const char* name) {
   return found == environment.end() ? nullptr : found->second.c_str();
 }
 
-platform::LaunchResult FakePlatform::Spawn(const char* path, char* const* argv,
-                                           const char* directory) {
+platform::OsError FakePlatform::Spawn(const char* path, char* const* argv,
+                                      const char* directory) {
   Spawned spawned{path, {}, directory};
   for (char* const* arg = argv; *arg; ++arg) spawned.argv.emplace_back(*arg);
   spawns.push_back(std::move(spawned));
@@ -115,14 +104,21 @@ std::size_t FakePlatform::ModulePath(char* buffer, std::size_t size) {
   return module_path.size();
 }
 
-ScopedFakePlatform::ScopedFakePlatform(FakePlatform& fake)
-    : previous_(platform::Install(&fake)) {
+FakeOsTest::FakeOsTest()
+    : fake_(std::make_unique<FakePlatform>()),
+      previous_(platform::Install(fake_.get())) {
   ResetConsoleOutForTesting();
 }
 
-ScopedFakePlatform::~ScopedFakePlatform() {
+FakeOsTest::~FakeOsTest() {
   ResetConsoleOutForTesting();
   platform::Install(previous_);
+}
+
+void FakeOsTest::Use(std::unique_ptr<FakePlatform> fake) {
+  platform::Install(fake.get());
+  fake_ = std::move(fake);
+  ResetConsoleOutForTesting();
 }
 
 std::optional<int> ExitCodeOf(const std::function<void()>& body) {

@@ -1,4 +1,5 @@
-// A platform that records what the program asks of the OS.
+// A platform that records what the program asks of the OS, and the fixture
+// that puts one in place.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -21,7 +23,9 @@ struct ExitCalled {
   int code;
 };
 
-class FakePlatform : public platform::Platform {
+class FakePlatform : public platform::Platform,
+                     public platform::Shell,
+                     public platform::Spawner {
  public:
   struct Launched {
     std::string name;
@@ -35,10 +39,9 @@ class FakePlatform : public platform::Platform {
   };
 
   FakePlatform() { SetArgv({"tolvarin"}); }
+  virtual ~FakePlatform() = default;
 
-  /// A command line as Windows hands it over, whole.
-  void SetRawCommandLine(std::string line);
-  /// A command line as POSIX hands it over, split.
+  /// The arguments as the OS hands them over, the program's name first.
   void SetArgv(std::vector<std::string> argv);
 
   // What the program sees.
@@ -47,12 +50,13 @@ class FakePlatform : public platform::Platform {
   bool lf_ends_input = true;
   std::map<std::string, std::string> files;  // settings files by name
   std::size_t file_read_limit = 0;           // 0: as much as asked
+  bool rewind_fails = false;
   std::uint64_t clock_ms = 5000;
   std::uint64_t sleep_overshoot_ms = 0;  // each sleep lasts this much longer
   /// Called after each write to standard output, e.g. to move the clock.
   std::function<void(FakePlatform&)> on_write;
-  bool has_shell = true;
-  platform::LaunchResult launch_result;  // of the shell or of a spawn
+  bool has_shell = true;            // otherwise programs are spawned
+  platform::OsError launch_result;  // of the shell or of a spawn
   std::map<std::string, platform::FileInfo> paths;  // for LookAt
   std::string cwd = "/work";
   std::map<std::string, std::string> environment;
@@ -66,7 +70,10 @@ class FakePlatform : public platform::Platform {
   std::vector<std::string> writes;
   std::size_t input_taken = 0;
   std::vector<std::string> opened;
+  /// Files the program closed; not those the fake Exit's unwinding closes,
+  /// which a real exit leaves to the OS.
   std::vector<platform::FileHandle> closed;
+  bool exited = false;
   std::vector<unsigned> sleeps;
   std::vector<Launched> launches;  // through the shell
   std::vector<Spawned> spawns;
@@ -75,49 +82,73 @@ class FakePlatform : public platform::Platform {
   /// The clock when the shell or a spawn was called.
   std::optional<std::uint64_t> launched_at;
 
-  platform::CommandLine Arguments() override;
+  platform::ArgumentList Arguments() override;
   platform::OutputKind StdoutKind() override { return stdout_kind; }
   bool WriteStdout(const char* data, std::size_t size) override;
-  platform::ReadResult ReadStdin(char* buffer, std::size_t size) override;
+  ReadResult ReadStdin(char* buffer, std::size_t size) override;
   bool LineFeedEndsInput() override { return lf_ends_input; }
-  platform::FileHandle OpenSettingsFile(const char* name) override;
-  platform::ReadResult ReadFromFile(platform::FileHandle file, char* buffer,
-                                    std::size_t size) override;
-  bool RewindFile(platform::FileHandle file) override;
-  void CloseFile(platform::FileHandle file) override { closed.push_back(file); }
+  platform::File OpenSettingsFile(const char* name) override;
   std::uint64_t MonotonicMilliseconds() override { return clock_ms; }
   void SleepMilliseconds(unsigned milliseconds) override;
-  bool HasShell() override { return has_shell; }
-  platform::LaunchResult LaunchThroughShell(const char* name,
-                                            const char* params,
-                                            const char* directory) override;
+  platform::Shell* GetShell() override { return has_shell ? this : nullptr; }
+  platform::Spawner* GetSpawner() override {
+    return has_shell ? nullptr : this;
+  }
+  std::size_t ModulePath(char* buffer, std::size_t size) override;
+  std::string_view PathSeparators() override { return separators; }
+  std::uint32_t CodeOffset(const void*) override { return code_offset; }
+  [[noreturn]] void Exit(int code) override {
+    exited = true;
+    throw ExitCalled{code};
+  }
+
+  // The shell.
+  platform::OsError Execute(const char* name, const char* params,
+                            const char* directory) override;
+
+  // Starting programs directly.
   platform::FileInfo LookAt(const char* path) override;
   bool CurrentDirectory(Bytes& path) override;
   const char* Environment(const char* name) override;
   std::size_t ArgumentSpace() override { return argument_space; }
-  platform::LaunchResult Spawn(const char* path, char* const* argv,
-                               const char* directory) override;
-  std::size_t ModulePath(char* buffer, std::size_t size) override;
-  std::string_view PathSeparators() override { return separators; }
-  std::uint32_t CodeOffset(const void*) override { return code_offset; }
-  [[noreturn]] void Exit(int code) override { throw ExitCalled{code}; }
+  platform::OsError Spawn(const char* path, char* const* argv,
+                          const char* directory) override;
+
+ protected:
+  ReadResult ReadFromFile(platform::FileHandle file, char* buffer,
+                          std::size_t size) override;
+  bool RewindFile(platform::FileHandle file) override;
+  void CloseFile(platform::FileHandle file) override {
+    if (!exited) closed.push_back(file);
+  }
 
  private:
-  bool raw_ = false;
-  std::string raw_line_;
   std::vector<std::string> argv_;
-  std::vector<char*> argv_pointers_;
+  std::vector<const char*> argv_pointers_;
   std::vector<std::pair<std::string, std::size_t>> open_files_;
 };
 
-/// Puts a FakePlatform in place, with a fresh console channel, for the
-/// lifetime of the object.
-class ScopedFakePlatform {
- public:
-  explicit ScopedFakePlatform(FakePlatform& fake);
-  ~ScopedFakePlatform();
+/// Puts a FakePlatform in place, with a fresh console channel, for each
+/// test; tables take a fresh one for each row with NewFake().
+class FakeOsTest : public ::testing::Test {
+ protected:
+  FakeOsTest();
+  ~FakeOsTest() override;
+
+  /// Replaces the fake in place, and the console channel, by fresh ones;
+  /// `Fake` may be a FakePlatform made to watch or vary one thing.
+  template <typename Fake = FakePlatform>
+  Fake& NewFake() {
+    auto fresh = std::make_unique<Fake>();
+    Fake& made = *fresh;
+    Use(std::move(fresh));
+    return made;
+  }
 
  private:
+  void Use(std::unique_ptr<FakePlatform> fake);
+
+  std::unique_ptr<FakePlatform> fake_;
   platform::Platform* previous_;
 };
 

@@ -1,5 +1,5 @@
 // A fresh temporary directory as the working directory of each test, for
-// tests of the real seam.
+// tests of the real seam, which is installed for the test's length.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,8 +23,10 @@ class TempDirTest : public ::testing::Test {
     dir_ = name;
     ASSERT_EQ(getcwd(previous_, sizeof previous_), previous_);
     ASSERT_EQ(chdir(dir_.c_str()), 0);
+    previous_os_ = platform::Install(&os_);
   }
   void TearDown() override {
+    platform::Install(previous_os_);
     ASSERT_EQ(chdir(previous_), 0);
     std::filesystem::remove_all(dir_);
   }
@@ -51,4 +53,5 @@ class TempDirTest : public ::testing::Test {
   platform::NativePlatform os_{1, &argv0_};
   std::string dir_;
   char previous_[4096];
+  platform::Platform* previous_os_ = nullptr;
 };

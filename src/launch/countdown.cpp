@@ -1,4 +1,4 @@
-#include "launch/launch.h"
+#include "launch/countdown.h"
 
 #include "console/console_out.h"
 #include "console/screens.h"
@@ -10,12 +10,12 @@ namespace {
 // "forever".
 constexpr std::uint64_t kLongestSleep = 3600 * 1000;
 
-[[noreturn]] void ShowLaunchFailure(const platform::LaunchResult& result) {
+[[noreturn]] void ShowLaunchFailure(const platform::OsError& result) {
   BeginErrorScreen();
   ConsoleOutput& out = ConsoleOut();
   out.Write("Launch failed: ");
-  out.Write(LaunchFailureReason(result.error));
-  if (result.error == platform::LaunchError::kOther) {
+  out.Write(LaunchFailureReason(result.kind));
+  if (result.kind == platform::ErrorKind::kOther) {
     out.Write(' ');
     out.Write(static_cast<std::int32_t>(result.code));
   }
@@ -25,35 +25,35 @@ constexpr std::uint64_t kLongestSleep = 3600 * 1000;
 
 }  // namespace
 
-std::string_view LaunchFailureReason(platform::LaunchError error) {
-  using platform::LaunchError;
+std::string_view LaunchFailureReason(platform::ErrorKind error) {
+  using platform::ErrorKind;
   switch (error) {
-    case LaunchError::kNone:
+    case ErrorKind::kNone:
       return "";
-    case LaunchError::kFileNotFound:
+    case ErrorKind::kFileNotFound:
       return "file not found";
-    case LaunchError::kPathNotFound:
+    case ErrorKind::kPathNotFound:
       return "path not found";
-    case LaunchError::kAccessDenied:
+    case ErrorKind::kAccessDenied:
       return "access denied";
-    case LaunchError::kNotValidProgram:
+    case ErrorKind::kNotValidProgram:
       return "not a valid program";
-    case LaunchError::kOutOfMemory:
+    case ErrorKind::kOutOfMemory:
       return "out of memory";
-    case LaunchError::kNoAssociation:
+    case ErrorKind::kNoAssociation:
       return "no program is associated with this file";
-    case LaunchError::kSharingViolation:
+    case ErrorKind::kSharingViolation:
       return "sharing violation";
-    case LaunchError::kArgumentsTooLong:
+    case ErrorKind::kArgumentsTooLong:
       return "argument list too long";
-    case LaunchError::kOther:
+    case ErrorKind::kOther:
       break;
   }
   return "error";
 }
 
-void WaitUntil(platform::Platform& os, std::uint64_t start,
-               std::uint64_t offset) {
+void WaitUntil(std::uint64_t start, std::uint64_t offset) {
+  platform::Platform& os = platform::Os();
   for (;;) {
     // Unsigned differences stay right across a wrap of the clock.
     std::uint64_t elapsed = os.MonotonicMilliseconds() - start;
@@ -82,21 +82,20 @@ void CountDownAndLaunch(const LaunchSettings& settings) {
   // passed, and the launch when Delay have: time spent writing, timer
   // overshoot or a stopped process delay no later line. A program that
   // fell behind writes the lines it owes at once.
-  platform::Platform& os = platform::Os();
-  const std::uint64_t start = os.MonotonicMilliseconds();
+  const std::uint64_t start = platform::Os().MonotonicMilliseconds();
   const auto delay = static_cast<std::uint64_t>(settings.Delay);
   for (std::uint64_t remaining = delay; remaining >= 1; --remaining) {
-    WaitUntil(os, start, (delay - remaining) * 1000);
+    WaitUntil(start, (delay - remaining) * 1000);
     out.Write(static_cast<std::int32_t>(remaining));
     out.Write(" second remain...");
     out.WriteLine();
   }
-  WaitUntil(os, start, delay * 1000);
+  WaitUntil(start, delay * 1000);
   out.Write("...execution!", 20);
   out.WriteLine();
 
-  platform::LaunchResult result =
-      LaunchProgram(os, settings.ProgName.c_str(), settings.ProgParams.c_str(),
+  platform::OsError result =
+      LaunchProgram(settings.ProgName.c_str(), settings.ProgParams.c_str(),
                     settings.ProgDirectory.c_str());
-  if (result.error != platform::LaunchError::kNone) ShowLaunchFailure(result);
+  if (result.kind != platform::ErrorKind::kNone) ShowLaunchFailure(result);
 }

@@ -1,4 +1,4 @@
-#include "launch/launch.h"
+#include "launch/countdown.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ namespace {
 
 using namespace std::string_literals;
 using namespace std::string_view_literals;
-using platform::LaunchError;
+using platform::ErrorKind;
 
 constexpr char kExecution[] = "       ...execution!\r\n";
 
@@ -28,10 +28,11 @@ LaunchSettings Settings(std::int32_t delay, std::string_view name,
   return settings;
 }
 
+class CountDownTest : public FakeOsTest {};
+
 // Runs the stage on a console and returns all it wrote.
 std::string RunOnConsole(FakePlatform& fake, const LaunchSettings& settings) {
   fake.stdout_kind = platform::OutputKind::kCharDevice;
-  ScopedFakePlatform scoped(fake);
   CountDownAndLaunch(settings);
   ConsoleOut().WriteOut();
   return fake.output;
@@ -44,7 +45,9 @@ std::string Countdown(int from) {
   return lines;
 }
 
-TEST(CountDownTest, AnnouncesWhatItLaunches) {
+// What is announced is what the shell gets: the three strings, empty ones
+// as empty strings.
+TEST_F(CountDownTest, AnnouncesWhatItLaunches) {
   struct Row {
     const char* name;
     LaunchSettings settings;
@@ -67,20 +70,23 @@ TEST(CountDownTest, AnnouncesWhatItLaunches) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    FakePlatform fake;
+    FakePlatform& fake = NewFake();
     EXPECT_EQ(RunOnConsole(fake, row.settings), row.expected);
     EXPECT_TRUE(fake.sleeps.empty());
-    EXPECT_EQ(fake.launches.size(), 1u);
+    ASSERT_EQ(fake.launches.size(), 1u);
+    EXPECT_EQ(fake.launches[0].name, row.settings.ProgName.view());
+    EXPECT_EQ(fake.launches[0].params, row.settings.ProgParams.view());
+    EXPECT_EQ(fake.launches[0].directory, row.settings.ProgDirectory.view());
   }
 }
 
-TEST(CountDownTest, CountsDownOneLineASecond) {
+TEST_F(CountDownTest, CountsDownOneLineASecond) {
   const std::string announcement =
       "  ...done!\r\nLaunch RunDLL32.exe user,ExitWindows\r\nin "
       "C:\\WINDOWS\r\n\r\n";
   for (int delay : {0, 1, 3, 10}) {
     SCOPED_TRACE(delay);
-    FakePlatform fake;
+    FakePlatform& fake = NewFake();
     EXPECT_EQ(RunOnConsole(fake, Settings(delay, "RunDLL32.exe",
                                           "user,ExitWindows", "C:\\WINDOWS")),
               announcement + Countdown(delay) + kExecution);
@@ -88,8 +94,8 @@ TEST(CountDownTest, CountsDownOneLineASecond) {
   }
 }
 
-TEST(CountDownTest, EachLineIsOnConsoleBeforeItsSecond) {
-  FakePlatform fake;
+TEST_F(CountDownTest, EachLineIsOnConsoleBeforeItsSecond) {
+  FakePlatform& fake = NewFake();
   std::string output = RunOnConsole(fake, Settings(3, "prog", "", ""));
   ASSERT_EQ(fake.output_at_sleep.size(), 3u);
   const std::string lines[] = {"3 second remain...\r\n",
@@ -105,7 +111,7 @@ TEST(CountDownTest, EachLineIsOnConsoleBeforeItsSecond) {
 
 // The launch is due Delay seconds after the countdown began, on the clock,
 // whatever the writes and sleeps cost on the way.
-TEST(CountDownTest, KeepsItsDeadline) {
+TEST_F(CountDownTest, KeepsItsDeadline) {
   struct Row {
     const char* name;
     std::uint64_t start;
@@ -142,7 +148,7 @@ TEST(CountDownTest, KeepsItsDeadline) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    FakePlatform fake;
+    FakePlatform& fake = NewFake();
     fake.clock_ms = row.start;
     fake.sleep_overshoot_ms = row.overshoot;
     bool stalled = false;
@@ -162,26 +168,17 @@ TEST(CountDownTest, KeepsItsDeadline) {
   }
 }
 
-TEST(WaitUntilTest, LargestDelayNeitherOverflowsNorSleepsForever) {
-  FakePlatform fake;
+TEST_F(CountDownTest, LargestDelayNeitherOverflowsNorSleepsForever) {
+  FakePlatform& fake = NewFake();
   fake.clock_ms = UINT64_MAX - 10;
   const std::uint64_t largest = 2147483647ull * 1000;
-  WaitUntil(fake, fake.clock_ms, largest);
+  WaitUntil(fake.clock_ms, largest);
   EXPECT_EQ(fake.clock_ms - (UINT64_MAX - 10), largest);
   for (unsigned sleep : fake.sleeps) EXPECT_LE(sleep, 3600u * 1000);
 }
 
-TEST(CountDownTest, HandsTheThreeStringsToTheShell) {
-  FakePlatform fake;
-  RunOnConsole(fake, Settings(0, "RunDLL32.exe", "user,ExitWindows", ""));
-  ASSERT_EQ(fake.launches.size(), 1u);
-  EXPECT_EQ(fake.launches[0].name, "RunDLL32.exe");
-  EXPECT_EQ(fake.launches[0].params, "user,ExitWindows");
-  EXPECT_EQ(fake.launches[0].directory, "");
-}
-
-TEST(CountDownTest, NulShowsWholeStringButLaunchStopsThere) {
-  FakePlatform fake;
+TEST_F(CountDownTest, NulShowsWholeStringButLaunchStopsThere) {
+  FakePlatform& fake = NewFake();
   std::string output =
       RunOnConsole(fake, Settings(0, "prog\0tail"sv, "p\0q"sv, "\0dir"sv));
   EXPECT_EQ(
@@ -193,32 +190,30 @@ TEST(CountDownTest, NulShowsWholeStringButLaunchStopsThere) {
   EXPECT_EQ(fake.launches[0].directory, "");
 }
 
-TEST(CountDownTest, FailedLaunchShowsReasonOnErrorScreen) {
+TEST_F(CountDownTest, FailedLaunchShowsReasonOnErrorScreen) {
   struct Row {
-    platform::LaunchResult result;
+    platform::OsError result;
     std::string message;
   };
   const Row rows[] = {
-      {{LaunchError::kFileNotFound, 2}, "Launch failed: file not found!"},
-      {{LaunchError::kPathNotFound, 3}, "Launch failed: path not found!"},
-      {{LaunchError::kAccessDenied, 5}, "Launch failed: access denied!"},
-      {{LaunchError::kNotValidProgram, 11},
+      {{ErrorKind::kFileNotFound, 2}, "Launch failed: file not found!"},
+      {{ErrorKind::kPathNotFound, 3}, "Launch failed: path not found!"},
+      {{ErrorKind::kAccessDenied, 5}, "Launch failed: access denied!"},
+      {{ErrorKind::kNotValidProgram, 11},
        "Launch failed: not a valid program!"},
-      {{LaunchError::kOutOfMemory, 8}, "Launch failed: out of memory!"},
-      {{LaunchError::kNoAssociation, 31},
+      {{ErrorKind::kOutOfMemory, 8}, "Launch failed: out of memory!"},
+      {{ErrorKind::kNoAssociation, 31},
        "Launch failed: no program is associated with this file!"},
-      {{LaunchError::kSharingViolation, 32},
-       "Launch failed: sharing violation!"},
-      {{LaunchError::kArgumentsTooLong, 7},
+      {{ErrorKind::kSharingViolation, 32}, "Launch failed: sharing violation!"},
+      {{ErrorKind::kArgumentsTooLong, 7},
        "Launch failed: argument list too long!"},
-      {{LaunchError::kOther, 42}, "Launch failed: error 42!"},
-      {{LaunchError::kOther, -7}, "Launch failed: error -7!"},
+      {{ErrorKind::kOther, 42}, "Launch failed: error 42!"},
+      {{ErrorKind::kOther, -7}, "Launch failed: error -7!"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.message);
-    FakePlatform fake;
+    FakePlatform& fake = NewFake();
     fake.launch_result = row.result;
-    ScopedFakePlatform scoped(fake);
     EXPECT_EQ(ExitCodeOf([] { CountDownAndLaunch(Settings(0, "x", "", "")); }),
               0);
     EXPECT_EQ(fake.output, "  ...done!\r\nLaunch x \r\n"s + kExecution +

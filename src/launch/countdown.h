@@ -16,9 +16,8 @@ void CountDownAndLaunch(const LaunchSettings& settings);
 
 /// Sleeps until `offset` milliseconds after `start` on the OS's monotonic
 /// clock; returns at once when that time has passed.
-void WaitUntil(platform::Platform& os, std::uint64_t start,
-               std::uint64_t offset);
+void WaitUntil(std::uint64_t start, std::uint64_t offset);
 
 /// The words the error screen uses for a failed launch ("error" for an
 /// OS code without words of its own).
-std::string_view LaunchFailureReason(platform::LaunchError error);
+std::string_view LaunchFailureReason(platform::ErrorKind error);
