@@ -248,4 +248,17 @@ TEST_F(ReadSettingsTest, HugeNegativeDelayLineIsShownWholeFromTheFile) {
   }
 }
 
+// A file that cannot go back to its start (a pipe, say) shows the part of
+// the line that was kept: its first 4,066 bytes.
+TEST_F(ReadSettingsTest, HugeNegativeDelayLineFromAFileThatCannotRewind) {
+  const std::string line = std::string(100000, ' ') + "-5";
+  FakePlatform& fake = NewFake();
+  fake.rewind_fails = true;
+  fake.files["Tolvarin.ini"] = line + "\r\nprog\r\n";
+  EXPECT_EQ(ExitCodeOf([] { ReadSettings(); }), 0);
+  EXPECT_EQ(fake.output,
+            "reading ini..." +
+                ErrorScreen(line.substr(0, 4066) + " is not positive value!"));
+}
+
 }  // namespace
