@@ -7,7 +7,7 @@
 # Usage: bash bench/run.sh [--only SECTIONS] [--drift-runs N]
 #   SECTIONS: comma-separated, of startup, big, countdown, drift, hostile,
 #             sizes, micro (default: all of them)
-#   N: delay-20 runs per build in the drift section (default 1)
+#   N: delay-20 runs per build in the drift section (default 2)
 # Raw results stay in build/bench/results.
 set -euo pipefail
 
