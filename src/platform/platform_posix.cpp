@@ -228,28 +228,45 @@ class PosixSpawner final : public Spawner {
   OsError Spawn(const char* path, char* const* argv,
                 const char* directory) override {
     posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
+    int error = posix_spawnattr_init(&attr);
+    if (error != 0) return FromErrno(error);
+    posix_spawn_file_actions_t actions;
+    error = posix_spawn_file_actions_init(&actions);
+    if (error == 0) {
+      error = PrepareSpawn(attr, actions, directory);
+      pid_t child;
+      if (error == 0) {
+        error = posix_spawn(&child, path, &actions, &attr, argv, environ);
+      }
+      posix_spawn_file_actions_destroy(&actions);
+    }
+    posix_spawnattr_destroy(&attr);
+    return FromErrno(error);
+  }
+
+ private:
+  // Every set-up call counts: without one, the child would start in our
+  // directory or in our session, and be reported as started all the same.
+  static int PrepareSpawn(posix_spawnattr_t& attr,
+                          posix_spawn_file_actions_t& actions,
+                          const char* directory) {
     sigset_t no_signals;
     sigemptyset(&no_signals);
     sigset_t ignored_here;
     sigemptyset(&ignored_here);
     sigaddset(&ignored_here, SIGPIPE);
     sigaddset(&ignored_here, SIGXFSZ);
-    posix_spawnattr_setsigmask(&attr, &no_signals);
-    posix_spawnattr_setsigdefault(&attr, &ignored_here);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID |
-                                        POSIX_SPAWN_SETSIGMASK |
-                                        POSIX_SPAWN_SETSIGDEF);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (directory[0] != '\0') {
-      posix_spawn_file_actions_addchdir_np(&actions, directory);
+    int error = posix_spawnattr_setsigmask(&attr, &no_signals);
+    if (error == 0) error = posix_spawnattr_setsigdefault(&attr, &ignored_here);
+    if (error == 0) {
+      error = posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID |
+                                                  POSIX_SPAWN_SETSIGMASK |
+                                                  POSIX_SPAWN_SETSIGDEF);
     }
-    pid_t child;
-    int error = posix_spawn(&child, path, &actions, &attr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    return FromErrno(error);
+    if (error == 0 && directory[0] != '\0') {
+      error = posix_spawn_file_actions_addchdir_np(&actions, directory);
+    }
+    return error;
   }
 };
 
