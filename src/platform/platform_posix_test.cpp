@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "temp_dir.h"
 
@@ -197,6 +198,47 @@ TEST_F(PosixPlatformTest, SpawnStartsInTheDirectoryGiven) {
       os_.GetSpawner()->Spawn("/bin/sh", argv, (dir_ + "/work").c_str()).kind,
       ErrorKind::kNone);
   EXPECT_EQ(WaitForLine(dir_ + "/out"), dir_ + "/work|tolvarin|\n");
+  while (waitpid(-1, nullptr, WNOHANG) > 0) {
+  }
+}
+
+// A relative path names a file from our directory even when the child is
+// to run elsewhere, as it does when our own path is too long to spell out.
+// A script's interpreter is handed a path through our directory's handle,
+// so it keeps the handle; a program does not.
+TEST_F(PosixPlatformTest, RelativePathIsTakenFromOurDirectory) {
+  mkdir("work", 0755);
+  const std::string report =
+      "h=no; for f in /proc/$$/fd/*; do"
+      " [ \"$(readlink \"$f\")\" = " +
+      dir_ + " ] && h=yes; done; echo \"$PWD|$h\" > " + dir_ + "/out.tmp; mv " +
+      dir_ + "/out.tmp " + dir_ + "/out\n";
+  Write("script", "#!/bin/sh\n" + report, 0755);
+  ASSERT_EQ(symlink("/bin/sh", "shell"), 0);
+  for (const char* name : {"work/script", "work/shell"}) {
+    Write(name, "#!/bin/sh\necho wrong > " + dir_ + "/out\n", 0755);
+  }
+  char sh[] = "sh";
+  char c[] = "-c";
+  std::string command = report;
+  struct Row {
+    const char* path;
+    std::vector<char*> argv;
+    std::string expected;
+  };
+  const Row rows[] = {
+      {"script", {sh, nullptr}, dir_ + "/work|yes\n"},
+      {"shell", {sh, c, command.data(), nullptr}, dir_ + "/work|no\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.path);
+    unlink("out");
+    EXPECT_EQ(os_.GetSpawner()
+                  ->Spawn(row.path, row.argv.data(), (dir_ + "/work").c_str())
+                  .kind,
+              ErrorKind::kNone);
+    EXPECT_EQ(WaitForLine(dir_ + "/out"), row.expected);
+  }
   while (waitpid(-1, nullptr, WNOHANG) > 0) {
   }
 }
