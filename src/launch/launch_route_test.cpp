@@ -137,13 +137,64 @@ TEST_F(PosixRoute, FailuresComeBackWithoutStartingAnything) {
       // A scheme starts with a letter: these are names, and not found.
       {"option-like scheme", "--help://x", "", ErrorKind::kFileNotFound},
       {"digit scheme", "1abc://x", "", ErrorKind::kFileNotFound},
+      {"directory not ours to enter", "cp", "/locked",
+       ErrorKind::kAccessDenied},
   };
   fake_.paths["/work/notes.txt"] = Document();
+  fake_.paths["/locked"] = {
+      FileKind::kMissing, false, {ErrorKind::kAccessDenied, 13}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(Launch(row.program, "", row.directory).kind, row.error);
   }
   EXPECT_TRUE(fake_.spawns.empty());
+}
+
+// Without PATH the shells' default list is searched, and it has no entry
+// for the working directory; nor does a PATH without an empty entry. A
+// program there is then not started but handed to the opener, as a shell
+// would not run it either.
+TEST_F(PosixRoute, PathDecidesWhatIsStartedFromWhere) {
+  using Argv = std::vector<std::string>;
+  struct Row {
+    const char* name;
+    const char* path_variable;  // unset when null
+    const char* program;
+    std::string path;  // what is started
+    Argv argv;
+  };
+  const Row rows[] = {
+      {"unset: /usr/local/bin first",
+       nullptr,
+       "both",
+       "/usr/local/bin/both",
+       {"both"}},
+      {"unset: /bin last", nullptr, "old", "/bin/old", {"old"}},
+      {"unset: not the working directory",
+       nullptr,
+       "run-me",
+       "/usr/bin/xdg-open",
+       {"xdg-open", "/work/run-me"}},
+      {"no empty entry: a program here is opened",
+       "/usr/bin",
+       "run-me",
+       "/usr/bin/xdg-open",
+       {"xdg-open", "/work/run-me"}},
+  };
+  fake_.paths["/usr/local/bin/both"] = Program();
+  fake_.paths["/bin/both"] = Program();
+  fake_.paths["/bin/old"] = Program();
+  fake_.paths["/work/run-me"] = Program();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fake_.spawns.clear();
+    fake_.environment.erase("PATH");
+    if (row.path_variable) fake_.environment["PATH"] = row.path_variable;
+    EXPECT_EQ(Launch(row.program).kind, ErrorKind::kNone);
+    ASSERT_EQ(fake_.spawns.size(), 1u);
+    EXPECT_EQ(fake_.spawns[0].path, row.path);
+    EXPECT_EQ(fake_.spawns[0].argv, row.argv);
+  }
 }
 
 // A working directory deeper than the longest path the OS takes: what is
