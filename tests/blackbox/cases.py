@@ -546,9 +546,29 @@ def _(ctx):
     if ctx.windows:
         raise Skip("needs a long-running program; the recorder ends at once")
     ctx.write_ini(b"0\r\n/bin/sleep\r\n30\r\n")
-    with open(ctx.path("out.txt"), "wb") as out:  # the sleeper keeps a pipe open
-        result = ctx.run(stdout=out, timeout=10)
-    check(result.code == 0, f"exit code {result.code}")
+    try:
+        with open(ctx.path("out.txt"), "wb") as out:  # the sleeper keeps a pipe open
+            result = ctx.run(stdout=out, timeout=10)
+        check(result.code == 0, f"exit code {result.code}")
+        check(sleepers(ctx), "the sleep did not outlive the launcher")
+    finally:
+        for pid in sleepers(ctx):  # in a session of its own: nothing else ends it
+            os.kill(pid, 9)
+
+
+def sleepers(ctx):
+    """The sleeps this case launched: those running in its directory."""
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+                if cmdline.read() != b"/bin/sleep\x0030\x00":
+                    continue
+            if os.readlink(f"/proc/{pid}/cwd") == os.path.realpath(ctx.workdir):
+                found.append(int(pid))
+        except OSError:
+            pass
+    return found
 
 
 @case("a NUL in the program name: shown whole, launched up to the NUL")
