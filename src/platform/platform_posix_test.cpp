@@ -59,6 +59,12 @@ extern "C" int posix_spawn_file_actions_addchdir_np(
   return NEXT(posix_spawn_file_actions_addchdir_np)(actions, path);
 }
 
+extern "C" int posix_spawn_file_actions_adddup2(
+    posix_spawn_file_actions_t* actions, int fd, int new_fd) noexcept {
+  if (Fails("adddup2")) return g_failure;
+  return NEXT(posix_spawn_file_actions_adddup2)(actions, fd, new_fd);
+}
+
 namespace {
 
 using platform::ErrorKind;
@@ -282,17 +288,17 @@ TEST_F(PosixPlatformTest, FailedSpawnSetUpStartsNothing) {
       {"setsigdefault", EINVAL, ErrorKind::kOther, EINVAL},
       {"setflags", EINVAL, ErrorKind::kOther, EINVAL},
       {"addchdir", ENOMEM, ErrorKind::kOutOfMemory, ENOMEM},
+      {"adddup2", ENOMEM, ErrorKind::kOutOfMemory, ENOMEM},
   };
-  char sh[] = "sh";
-  char c[] = "-c";
-  std::string command = "echo started > " + dir_ + "/out";
-  char* argv[] = {sh, c, command.data(), nullptr};
+  // A script by a relative path, run elsewhere: every set-up call is made.
+  Write("script", "#!/bin/sh\necho started > " + dir_ + "/out\n", 0755);
+  char* argv[] = {argv0_, nullptr};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.call);
     g_failing_call = row.call;
     g_failure = row.error;
     platform::OsError result =
-        os_.GetSpawner()->Spawn("/bin/sh", argv, (dir_ + "/work").c_str());
+        os_.GetSpawner()->Spawn("script", argv, (dir_ + "/work").c_str());
     g_failing_call = nullptr;
     EXPECT_EQ(result.kind, row.kind);
     EXPECT_EQ(result.code, row.code);
@@ -300,6 +306,11 @@ TEST_F(PosixPlatformTest, FailedSpawnSetUpStartsNothing) {
   // Anything started would have written by now.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_FALSE(std::filesystem::exists("out"));
+  // With nothing failing, the same script runs.
+  EXPECT_EQ(
+      os_.GetSpawner()->Spawn("script", argv, (dir_ + "/work").c_str()).kind,
+      ErrorKind::kNone);
+  EXPECT_EQ(WaitForLine(dir_ + "/out"), "started\n");
   while (waitpid(-1, nullptr, WNOHANG) > 0) {
   }
 }
