@@ -46,6 +46,8 @@ std::string_view LaunchFailureReason(platform::ErrorKind error) {
       return "sharing violation";
     case ErrorKind::kArgumentsTooLong:
       return "argument list too long";
+    case ErrorKind::kNameTooLong:
+      return "file name too long";
     case ErrorKind::kOther:
       break;
   }

@@ -207,6 +207,7 @@ TEST_F(CountDownTest, FailedLaunchShowsReasonOnErrorScreen) {
       {{ErrorKind::kSharingViolation, 32}, "Launch failed: sharing violation!"},
       {{ErrorKind::kArgumentsTooLong, 7},
        "Launch failed: argument list too long!"},
+      {{ErrorKind::kNameTooLong, 36}, "Launch failed: file name too long!"},
       {{ErrorKind::kOther, 42}, "Launch failed: error 42!"},
       {{ErrorKind::kOther, -7}, "Launch failed: error -7!"},
   };

@@ -30,14 +30,24 @@ OsError LaunchWithShell(Shell& shell, const char* name, const char* params,
   return shell.Execute(name, params, directory);
 }
 
-bool MakeAbsolute(Spawner& os, std::string_view path, Bytes& absolute) {
-  absolute.Clear();
-  if (path.empty() || path[0] != '/') {
-    if (!os.CurrentDirectory(absolute)) return false;
-    absolute.Append('/');
+// Looks at `name` (a path, absolute or from our working directory) and
+// sets `path` to the name a child is to be given for it: the absolute path
+// where the OS takes one that long, so that a script's interpreter or the
+// opener gets a name that holds anywhere; otherwise `name` as it is, for a
+// working directory deeper than the OS's longest path.
+FileInfo Locate(Spawner& os, std::string_view name, Bytes& path) {
+  path.Clear();
+  if (name.empty() || name[0] != '/') {
+    if (os.CurrentDirectory(path)) {
+      path.Append('/');
+      path.Append(name);
+      FileInfo file = os.LookAt(path.c_str());
+      if (file.error.kind != ErrorKind::kNameTooLong) return file;
+    }
+    path.Clear();
   }
-  absolute.Append(path);
-  return true;
+  path.Append(name);
+  return os.LookAt(path.c_str());
 }
 
 bool IsProgram(const FileInfo& file) {
@@ -56,10 +66,7 @@ bool FindOnPath(Spawner& os, std::string_view name, Bytes& found) {
     candidate.Append(entry.empty() ? std::string_view(".") : entry);
     candidate.Append('/');
     candidate.Append(name);
-    if (IsProgram(os.LookAt(candidate.c_str())) &&
-        MakeAbsolute(os, candidate, found)) {
-      return true;
-    }
+    if (IsProgram(Locate(os, candidate, found))) return true;
     if (colon == std::string_view::npos) return false;
     entries = After(entries, colon + 1);
   }
@@ -100,11 +107,23 @@ OsError Open(Spawner& os, const char* target, const char* directory) {
   return os.Spawn(opener.c_str(), argv, directory);
 }
 
+// The opener is handed a name, not a file: one relative to our directory
+// would mean another file in `directory`.
+OsError OpenFile(Spawner& os, const Bytes& path, const char* directory) {
+  if (path.view()[0] != '/' && directory[0] != '\0') {
+    return {ErrorKind::kNameTooLong, 0};
+  }
+  return Open(os, path.c_str(), directory);
+}
+
 OsError CheckDirectory(Spawner& os, const char* directory) {
   if (directory[0] == '\0') return {};
   FileInfo info = os.LookAt(directory);
   if (info.kind == FileKind::kDirectory) return {};
-  if (info.error.kind == ErrorKind::kAccessDenied) return info.error;
+  if (info.error.kind == ErrorKind::kAccessDenied ||
+      info.error.kind == ErrorKind::kNameTooLong) {
+    return info.error;
+  }
   return {ErrorKind::kPathNotFound, info.error.code};
 }
 
@@ -118,23 +137,21 @@ OsError LaunchDirectly(Spawner& os, const char* name, const char* params,
 
   Bytes path;
   if (program.find('/') != std::string_view::npos) {
-    if (!MakeAbsolute(os, program, path)) {
-      return {ErrorKind::kPathNotFound, 0};
-    }
-    FileInfo file = os.LookAt(path.c_str());
+    FileInfo file = Locate(os, program, path);
     if (file.kind == FileKind::kMissing) return file.error;
     if (IsProgram(file)) {
       return Start(os, path.c_str(), program, params, directory);
     }
-    return Open(os, path.c_str(), directory);
+    return OpenFile(os, path, directory);
   }
   if (FindOnPath(os, program, path)) {
     return Start(os, path.c_str(), program, params, directory);
   }
-  // Not a program: a document or directory here is opened.
-  if (os.LookAt(name).kind != FileKind::kMissing &&
-      MakeAbsolute(os, program, path)) {
-    return Open(os, path.c_str(), directory);
+  // Not on PATH: whatever is here by that name, an executable file too,
+  // goes to the opener. Like a shell, we start nothing from the working
+  // directory unless PATH has it.
+  if (Locate(os, program, path).kind != FileKind::kMissing) {
+    return OpenFile(os, path, directory);
   }
   return {ErrorKind::kFileNotFound, 0};
 }

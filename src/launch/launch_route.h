@@ -8,7 +8,8 @@
 /// documents go to the desktop opener (xdg-open), and a program named with
 /// a '/' or found on PATH is started with `params` split the Windows way;
 /// either is found before the child changes to `directory`, so a relative
-/// name always means the file that was looked at. The strings end at their
-/// first NUL.
+/// name always means the file that was looked at, in a working directory
+/// deeper than the OS's longest path too. The strings end at their first
+/// NUL.
 platform::OsError LaunchProgram(const char* name, const char* params,
                                 const char* directory);

@@ -26,14 +26,16 @@ class PosixRoute : public FakeOsTest {
     fake_.cwd = "/work";
     fake_.environment["PATH"] = "bin::/usr/bin";
     fake_.paths = {
+        // On PATH, the relative entries taken from /work.
         {"/usr/bin/xdg-open", Program()},
         {"/usr/bin/cp", Program()},
-        {"bin/tool", Program()},
-        {"./here", Program()},
+        {"/work/bin/tool", Program()},
+        {"/work/./here", Program()},
+        // Named by a path, or here.
         {"/work/./run-me", Program()},
         {"/work/notes.txt", Document()},
         {"/work/./notes.txt", Document()},
-        {"notes.txt", Document()},
+        // Another directory.
         {"/srv", Directory()},
         {"/srv/tool", Program()},
     };
@@ -135,11 +137,127 @@ TEST_F(PosixRoute, FailuresComeBackWithoutStartingAnything) {
       // A scheme starts with a letter: these are names, and not found.
       {"option-like scheme", "--help://x", "", ErrorKind::kFileNotFound},
       {"digit scheme", "1abc://x", "", ErrorKind::kFileNotFound},
+      {"directory not ours to enter", "cp", "/locked",
+       ErrorKind::kAccessDenied},
   };
   fake_.paths["/work/notes.txt"] = Document();
+  fake_.paths["/locked"] = {
+      FileKind::kMissing, false, {ErrorKind::kAccessDenied, 13}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(Launch(row.program, "", row.directory).kind, row.error);
+  }
+  EXPECT_TRUE(fake_.spawns.empty());
+}
+
+// Without PATH the shells' default list is searched, and it has no entry
+// for the working directory; nor does a PATH without an empty entry. A
+// program there is then not started but handed to the opener, as a shell
+// would not run it either.
+TEST_F(PosixRoute, PathDecidesWhatIsStartedFromWhere) {
+  using Argv = std::vector<std::string>;
+  struct Row {
+    const char* name;
+    const char* path_variable;  // unset when null
+    const char* program;
+    std::string path;  // what is started
+    Argv argv;
+  };
+  const Row rows[] = {
+      {"unset: /usr/local/bin first",
+       nullptr,
+       "both",
+       "/usr/local/bin/both",
+       {"both"}},
+      {"unset: /bin last", nullptr, "old", "/bin/old", {"old"}},
+      {"unset: not the working directory",
+       nullptr,
+       "run-me",
+       "/usr/bin/xdg-open",
+       {"xdg-open", "/work/run-me"}},
+      {"no empty entry: a program here is opened",
+       "/usr/bin",
+       "run-me",
+       "/usr/bin/xdg-open",
+       {"xdg-open", "/work/run-me"}},
+  };
+  fake_.paths["/usr/local/bin/both"] = Program();
+  fake_.paths["/bin/both"] = Program();
+  fake_.paths["/bin/old"] = Program();
+  fake_.paths["/work/run-me"] = Program();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fake_.spawns.clear();
+    fake_.environment.erase("PATH");
+    if (row.path_variable) fake_.environment["PATH"] = row.path_variable;
+    EXPECT_EQ(Launch(row.program).kind, ErrorKind::kNone);
+    ASSERT_EQ(fake_.spawns.size(), 1u);
+    EXPECT_EQ(fake_.spawns[0].path, row.path);
+    EXPECT_EQ(fake_.spawns[0].argv, row.argv);
+  }
+}
+
+// A working directory deeper than the longest path the OS takes: what is
+// found relative to it is started by that relative name, which the seam
+// takes from our directory even when the child is to run elsewhere.
+TEST_F(PosixRoute, DeepWorkingDirectoryStartsByTheRelativeName) {
+  using Argv = std::vector<std::string>;
+  fake_.cwd = "/" + std::string(4600, 'd');
+  fake_.paths["./go"] = Program();
+  fake_.paths["bin/tool"] = Program();
+  fake_.paths["notes.txt"] = Document();
+  struct Row {
+    const char* name;
+    const char* program;
+    const char* directory;
+    const char* path;  // what is started
+    Argv argv;
+  };
+  const Row rows[] = {
+      {"name with a slash", "./go", "", "./go", {"./go"}},
+      {"name with a slash, elsewhere", "./go", "/srv", "./go", {"./go"}},
+      {"empty PATH entry", "go", "", "./go", {"go"}},
+      {"empty PATH entry, elsewhere", "go", "/srv", "./go", {"go"}},
+      {"relative PATH entry, elsewhere", "tool", "/srv", "bin/tool", {"tool"}},
+      {"document",
+       "notes.txt",
+       "",
+       "/usr/bin/xdg-open",
+       {"xdg-open", "notes.txt"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fake_.spawns.clear();
+    EXPECT_EQ(Launch(row.program, "", row.directory).kind, ErrorKind::kNone);
+    ASSERT_EQ(fake_.spawns.size(), 1u);
+    EXPECT_EQ(fake_.spawns[0].path, row.path);
+    EXPECT_EQ(fake_.spawns[0].argv, row.argv);
+    EXPECT_EQ(fake_.spawns[0].directory, row.directory);
+  }
+}
+
+// Where no name the OS takes reaches the file, the OS's reason is told.
+TEST_F(PosixRoute, PathsPastTheLimitAreTooLong) {
+  const std::string deep = "/" + std::string(4600, 'd');
+  struct Row {
+    const char* name;
+    std::string cwd;
+    std::string program;
+    std::string directory;
+  };
+  const Row rows[] = {
+      {"absolute name", "/work", deep + "/go", ""},
+      {"directory", "/work", "cp", deep},
+      // The opener gets a name, not a file: relative to us, it would mean
+      // another file in its directory.
+      {"document here, opened elsewhere", deep, "notes.txt", "/srv"},
+  };
+  fake_.paths["notes.txt"] = Document();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fake_.cwd = row.cwd;
+    EXPECT_EQ(Launch(row.program.c_str(), "", row.directory.c_str()).kind,
+              ErrorKind::kNameTooLong);
   }
   EXPECT_TRUE(fake_.spawns.empty());
 }

@@ -31,6 +31,7 @@ enum class ErrorKind {
   kNoAssociation,
   kSharingViolation,
   kArgumentsTooLong,
+  kNameTooLong,  // a path longer than the OS takes
   kOther,  // see `code`
 };
 
@@ -100,7 +101,8 @@ class Spawner {
   /// Bytes the OS takes for a new program's arguments and environment.
   virtual std::size_t ArgumentSpace() = 0;
   /// Starts `path` with `argv` in `directory` (none when empty), in a
-  /// session of its own, with default signal handling; not waited for.
+  /// session of its own, with default signal handling; not waited for. A
+  /// relative `path` is taken from our working directory, not `directory`.
   virtual OsError Spawn(const char* path, char* const* argv,
                         const char* directory) = 0;
 

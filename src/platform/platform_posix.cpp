@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -25,8 +26,9 @@ OsError FromErrno(int error) {
     case 0:
       return {};
     case ENOENT:
-    case ENAMETOOLONG:  // no file has such a name
       return {ErrorKind::kFileNotFound, error};
+    case ENAMETOOLONG:
+      return {ErrorKind::kNameTooLong, error};
     case ENOTDIR:
       return {ErrorKind::kPathNotFound, error};
     case EACCES:
@@ -227,29 +229,87 @@ class PosixSpawner final : public Spawner {
 
   OsError Spawn(const char* path, char* const* argv,
                 const char* directory) override {
+    // The child changes to `directory` before it starts the program, so a
+    // relative path goes through a handle of our directory, which execve
+    // resolves before the handle closes on exec.
+    Handle here;
+    Bytes through;
+    if (path[0] != '/' && directory[0] != '\0') {
+      int fd = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (fd < 0) return FromErrno(errno);
+      here.fd = KeepOffStandardStreams(fd);
+      if (here.fd < 0) return FromErrno(errno);
+      char number[16];
+      std::snprintf(number, sizeof number, "%d", here.fd);
+      through.Append("/proc/self/fd/");
+      through.Append(number);
+      through.Append('/');
+      through.Append(path);
+      path = through.c_str();
+    }
     posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
+    int error = posix_spawnattr_init(&attr);
+    if (error != 0) return FromErrno(error);
+    posix_spawn_file_actions_t actions;
+    error = posix_spawn_file_actions_init(&actions);
+    if (error == 0) {
+      // A script's interpreter opens the path it is given after the exec:
+      // for it the handle stays open, as fexecve leaves it for scripts.
+      int keep = here.fd >= 0 && IsScript(path) ? here.fd : -1;
+      error = PrepareSpawn(attr, actions, directory, keep);
+      pid_t child;
+      if (error == 0) {
+        error = posix_spawn(&child, path, &actions, &attr, argv, environ);
+      }
+      posix_spawn_file_actions_destroy(&actions);
+    }
+    posix_spawnattr_destroy(&attr);
+    return FromErrno(error);
+  }
+
+ private:
+  struct Handle {
+    int fd = -1;
+    ~Handle() {
+      if (fd >= 0) close(fd);
+    }
+  };
+
+  static bool IsScript(const char* path) {
+    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return false;
+    char start[2];
+    bool script = read(fd, start, 2) == 2 && start[0] == '#' && start[1] == '!';
+    close(fd);
+    return script;
+  }
+
+  // Every set-up call counts: without one, the child would start in our
+  // directory or in our session, and be reported as started all the same.
+  static int PrepareSpawn(posix_spawnattr_t& attr,
+                          posix_spawn_file_actions_t& actions,
+                          const char* directory, int keep_open) {
     sigset_t no_signals;
     sigemptyset(&no_signals);
     sigset_t ignored_here;
     sigemptyset(&ignored_here);
     sigaddset(&ignored_here, SIGPIPE);
     sigaddset(&ignored_here, SIGXFSZ);
-    posix_spawnattr_setsigmask(&attr, &no_signals);
-    posix_spawnattr_setsigdefault(&attr, &ignored_here);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID |
-                                        POSIX_SPAWN_SETSIGMASK |
-                                        POSIX_SPAWN_SETSIGDEF);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (directory[0] != '\0') {
-      posix_spawn_file_actions_addchdir_np(&actions, directory);
+    int error = posix_spawnattr_setsigmask(&attr, &no_signals);
+    if (error == 0) error = posix_spawnattr_setsigdefault(&attr, &ignored_here);
+    if (error == 0) {
+      error = posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID |
+                                                  POSIX_SPAWN_SETSIGMASK |
+                                                  POSIX_SPAWN_SETSIGDEF);
     }
-    pid_t child;
-    int error = posix_spawn(&child, path, &actions, &attr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    return FromErrno(error);
+    if (error == 0 && directory[0] != '\0') {
+      error = posix_spawn_file_actions_addchdir_np(&actions, directory);
+    }
+    // Onto itself: clears close-on-exec in the child only.
+    if (error == 0 && keep_open >= 0) {
+      error = posix_spawn_file_actions_adddup2(&actions, keep_open, keep_open);
+    }
+    return error;
   }
 };
 

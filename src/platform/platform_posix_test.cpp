@@ -1,17 +1,69 @@
 // The real POSIX seam, in a temporary directory of its own.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "temp_dir.h"
+
+namespace {
+
+// The spawn set-up call to fail, and with which error; none when null.
+const char* g_failing_call = nullptr;
+int g_failure = 0;
+
+bool Fails(const char* call) {
+  return g_failing_call && std::strcmp(g_failing_call, call) == 0;
+}
+
+}  // namespace
+
+// These come before the C library's in this binary, so a test can make any
+// set-up call fail as it would when memory runs out.
+#define NEXT(call) reinterpret_cast<decltype(&call)>(dlsym(RTLD_NEXT, #call))
+
+extern "C" int posix_spawnattr_setsigmask(posix_spawnattr_t* attr,
+                                          const sigset_t* mask) noexcept {
+  if (Fails("setsigmask")) return g_failure;
+  return NEXT(posix_spawnattr_setsigmask)(attr, mask);
+}
+
+extern "C" int posix_spawnattr_setsigdefault(posix_spawnattr_t* attr,
+                                             const sigset_t* mask) noexcept {
+  if (Fails("setsigdefault")) return g_failure;
+  return NEXT(posix_spawnattr_setsigdefault)(attr, mask);
+}
+
+extern "C" int posix_spawnattr_setflags(posix_spawnattr_t* attr,
+                                        short flags) noexcept {
+  if (Fails("setflags")) return g_failure;
+  return NEXT(posix_spawnattr_setflags)(attr, flags);
+}
+
+extern "C" int posix_spawn_file_actions_addchdir_np(
+    posix_spawn_file_actions_t* actions, const char* path) noexcept {
+  if (Fails("addchdir")) return g_failure;
+  return NEXT(posix_spawn_file_actions_addchdir_np)(actions, path);
+}
+
+extern "C" int posix_spawn_file_actions_adddup2(
+    posix_spawn_file_actions_t* actions, int fd, int new_fd) noexcept {
+  if (Fails("adddup2")) return g_failure;
+  return NEXT(posix_spawn_file_actions_adddup2)(actions, fd, new_fd);
+}
 
 namespace {
 
@@ -156,6 +208,47 @@ TEST_F(PosixPlatformTest, SpawnStartsInTheDirectoryGiven) {
   }
 }
 
+// A relative path names a file from our directory even when the child is
+// to run elsewhere, as it does when our own path is too long to spell out.
+// A script's interpreter is handed a path through our directory's handle,
+// so it keeps the handle; a program does not.
+TEST_F(PosixPlatformTest, RelativePathIsTakenFromOurDirectory) {
+  mkdir("work", 0755);
+  const std::string report =
+      "h=no; for f in /proc/$$/fd/*; do"
+      " [ \"$(readlink \"$f\")\" = " +
+      dir_ + " ] && h=yes; done; echo \"$PWD|$h\" > " + dir_ + "/out.tmp; mv " +
+      dir_ + "/out.tmp " + dir_ + "/out\n";
+  Write("script", "#!/bin/sh\n" + report, 0755);
+  ASSERT_EQ(symlink("/bin/sh", "shell"), 0);
+  for (const char* name : {"work/script", "work/shell"}) {
+    Write(name, "#!/bin/sh\necho wrong > " + dir_ + "/out\n", 0755);
+  }
+  char sh[] = "sh";
+  char c[] = "-c";
+  std::string command = report;
+  struct Row {
+    const char* path;
+    std::vector<char*> argv;
+    std::string expected;
+  };
+  const Row rows[] = {
+      {"script", {sh, nullptr}, dir_ + "/work|yes\n"},
+      {"shell", {sh, c, command.data(), nullptr}, dir_ + "/work|no\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.path);
+    unlink("out");
+    EXPECT_EQ(os_.GetSpawner()
+                  ->Spawn(row.path, row.argv.data(), (dir_ + "/work").c_str())
+                  .kind,
+              ErrorKind::kNone);
+    EXPECT_EQ(WaitForLine(dir_ + "/out"), row.expected);
+  }
+  while (waitpid(-1, nullptr, WNOHANG) > 0) {
+  }
+}
+
 TEST_F(PosixPlatformTest, SpawnTellsWhyAProgramDidNotStart) {
   Write("plain", "#!/bin/sh\n", 0644);
   Write("junk",
@@ -177,6 +270,98 @@ TEST_F(PosixPlatformTest, SpawnTellsWhyAProgramDidNotStart) {
     EXPECT_EQ(
         os_.GetSpawner()->Spawn((dir_ + "/" + row.path).c_str(), argv, "").kind,
         row.error);
+  }
+}
+
+// A set-up call that fails must fail the launch: otherwise the program
+// would start in our directory, or tied to our session, as if all was well.
+TEST_F(PosixPlatformTest, FailedSpawnSetUpStartsNothing) {
+  mkdir("work", 0755);
+  struct Row {
+    const char* call;
+    int error;
+    ErrorKind kind;
+    long code;
+  };
+  const Row rows[] = {
+      {"setsigmask", EINVAL, ErrorKind::kOther, EINVAL},
+      {"setsigdefault", EINVAL, ErrorKind::kOther, EINVAL},
+      {"setflags", EINVAL, ErrorKind::kOther, EINVAL},
+      {"addchdir", ENOMEM, ErrorKind::kOutOfMemory, ENOMEM},
+      {"adddup2", ENOMEM, ErrorKind::kOutOfMemory, ENOMEM},
+  };
+  // A script by a relative path, run elsewhere: every set-up call is made.
+  Write("script", "#!/bin/sh\necho started > " + dir_ + "/out\n", 0755);
+  char* argv[] = {argv0_, nullptr};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.call);
+    g_failing_call = row.call;
+    g_failure = row.error;
+    platform::OsError result =
+        os_.GetSpawner()->Spawn("script", argv, (dir_ + "/work").c_str());
+    g_failing_call = nullptr;
+    EXPECT_EQ(result.kind, row.kind);
+    EXPECT_EQ(result.code, row.code);
+  }
+  // Anything started would have written by now.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(std::filesystem::exists("out"));
+  // With nothing failing, the same script runs.
+  EXPECT_EQ(
+      os_.GetSpawner()->Spawn("script", argv, (dir_ + "/work").c_str()).kind,
+      ErrorKind::kNone);
+  EXPECT_EQ(WaitForLine(dir_ + "/out"), "started\n");
+  while (waitpid(-1, nullptr, WNOHANG) > 0) {
+  }
+}
+
+// The launched program is on its own: a session of its own, so that our
+// terminal's hang-up or job control does not reach it, and the default
+// handling of the signals we ignore or block.
+TEST_F(PosixPlatformTest, SpawnedProgramHasItsOwnSessionAndDefaultSignals) {
+  struct sigaction saved_pipe, saved_size;
+  sigaction(SIGPIPE, nullptr, &saved_pipe);
+  sigaction(SIGXFSZ, nullptr, &saved_size);
+  platform::IgnoreFailedWriteSignals();
+  sigset_t blocked, saved_mask;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGUSR1);
+  pthread_sigmask(SIG_BLOCK, &blocked, &saved_mask);
+
+  char sh[] = "sh";
+  char c[] = "-c";
+  // Read by the shell's builtins: a child it forks would show the mask the
+  // shell holds while forking.
+  std::string command =
+      "{ read -r s < /proc/self/stat; echo \"$s\";"
+      " while IFS= read -r l; do echo \"$l\"; done < /proc/self/status; } > " +
+      dir_ + "/out.tmp; mv " + dir_ + "/out.tmp " + dir_ + "/out";
+  char* argv[] = {sh, c, command.data(), nullptr};
+  platform::OsError result = os_.GetSpawner()->Spawn("/bin/sh", argv, "");
+
+  pthread_sigmask(SIG_SETMASK, &saved_mask, nullptr);
+  sigaction(SIGPIPE, &saved_pipe, nullptr);
+  sigaction(SIGXFSZ, &saved_size, nullptr);
+  ASSERT_EQ(result.kind, ErrorKind::kNone);
+
+  std::istringstream report(WaitForLine(dir_ + "/out"));
+  // /proc/PID/stat: pid (comm) state ppid pgrp session ...
+  long pid = 0, parent = 0, group = 0, session = 0;
+  std::string comm, state;
+  report >> pid >> comm >> state >> parent >> group >> session;
+  EXPECT_NE(pid, 0);
+  EXPECT_EQ(session, pid);
+  unsigned long long ignored = ~0ull, blocked_there = ~0ull;
+  for (std::string line; std::getline(report, line);) {
+    if (line.rfind("SigIgn:", 0) == 0)
+      ignored = std::stoull(line.substr(7), nullptr, 16);
+    if (line.rfind("SigBlk:", 0) == 0)
+      blocked_there = std::stoull(line.substr(7), nullptr, 16);
+  }
+  auto bit = [](int signal) { return 1ull << (signal - 1); };
+  EXPECT_EQ(ignored & (bit(SIGPIPE) | bit(SIGXFSZ)), 0u);
+  EXPECT_EQ(blocked_there, 0u);
+  while (waitpid(-1, nullptr, WNOHANG) > 0) {
   }
 }
 

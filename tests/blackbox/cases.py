@@ -479,14 +479,96 @@ def _(ctx):
     check(ctx.wait_record(rec)[0]["args"] == [b"one", b"two"], "arguments")
 
 
+def deep_directory(ctx):
+    """Makes a working directory of about 4,600 bytes, past the longest path
+    the OS takes; returns a short way into it, through links that chdir
+    follows. Returns the deep path too, which no call takes whole."""
+    part = "d" * 255
+    fd = os.open(ctx.workdir, os.O_RDONLY | os.O_DIRECTORY)
+    way = ctx.workdir
+    try:
+        for _ in range(3):
+            os.symlink("/".join([part] * 6), "hop", dir_fd=fd)
+            way = os.path.join(way, "hop")
+            for _ in range(6):
+                os.mkdir(part, dir_fd=fd)
+                inner = os.open(part, os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
+                os.close(fd)
+                fd = inner
+    finally:
+        os.close(fd)
+    return way, ctx.workdir + ("/" + part) * 18
+
+
+@table("a working directory past the longest path", [
+    ("./go", b"./go", False),
+    ("./go in another directory", b"./go", True),
+    ("found through an empty PATH entry", b"go", False),
+    ("found through an empty PATH entry, in another directory", b"go", True),
+])
+def _(ctx, row):
+    if ctx.windows:
+        raise Skip("a POSIX working directory; the Windows shell takes no path past MAX_PATH")
+    name, with_dir = row
+    way, deep = deep_directory(ctx)
+    # go leads to the recorder up here, where it can tell its own path; the
+    # go in the other directory is a decoy that must not run.
+    rec = ctx.install_recorder()
+    os.symlink(rec, os.path.join(way, "go"))
+    os.mkdir(ctx.path("elsewhere"))
+    decoy = ctx.install_recorder(name="decoy")
+    os.symlink(decoy, ctx.path("elsewhere", "go"))
+    directory = ctx.path("elsewhere").encode() if with_dir else b""
+    ctx.write_ini(b"0\r\n" + name + b"\r\nx\r\n" + directory + b"\r\n",
+                  name=os.path.join(way, "Tolvarin.ini"))
+    env = {"PATH": "/usr/bin::/bin"}
+    expect(ctx.run(cwd=way, env=env),
+           BANNER + READING + announcement(name, b"x", directory) + EXECUTION, 0)
+    record = ctx.wait_record(rec)[0]
+    check(record["args"] == [b"x"], f"arguments {record['args']!r}")
+    check(record["cwd"] == (directory or deep.encode()), f"working directory {record['cwd']!r}")
+    check(not os.path.exists(decoy + ".record"), "the decoy ran")
+
+
+@case("a program by a path past the longest one ends on the error screen")
+def _(ctx):
+    if ctx.windows:
+        raise Skip("a POSIX working directory; the Windows shell takes no path past MAX_PATH")
+    way, deep = deep_directory(ctx)
+    os.symlink(ctx.install_recorder(), os.path.join(way, "go"))
+    name = deep.encode() + b"/go"
+    ctx.write_ini(b"0\r\n" + name + b"\r\n")
+    expect(ctx.run(), failed_launch(name, b"", b"", b"file name too long"), 0)
+
+
 @case("the launched program is not waited for")
 def _(ctx):
     if ctx.windows:
         raise Skip("needs a long-running program; the recorder ends at once")
     ctx.write_ini(b"0\r\n/bin/sleep\r\n30\r\n")
-    with open(ctx.path("out.txt"), "wb") as out:  # the sleeper keeps a pipe open
-        result = ctx.run(stdout=out, timeout=10)
-    check(result.code == 0, f"exit code {result.code}")
+    try:
+        with open(ctx.path("out.txt"), "wb") as out:  # the sleeper keeps a pipe open
+            result = ctx.run(stdout=out, timeout=10)
+        check(result.code == 0, f"exit code {result.code}")
+        check(sleepers(ctx), "the sleep did not outlive the launcher")
+    finally:
+        for pid in sleepers(ctx):  # in a session of its own: nothing else ends it
+            os.kill(pid, 9)
+
+
+def sleepers(ctx):
+    """The sleeps this case launched: those running in its directory."""
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+                if cmdline.read() != b"/bin/sleep\x0030\x00":
+                    continue
+            if os.readlink(f"/proc/{pid}/cwd") == os.path.realpath(ctx.workdir):
+                found.append(int(pid))
+        except OSError:
+            pass
+    return found
 
 
 @case("a NUL in the program name: shown whole, launched up to the NUL")

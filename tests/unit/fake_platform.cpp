@@ -71,9 +71,13 @@ platform::OsError FakePlatform::Execute(const char* name, const char* params,
 }
 
 platform::FileInfo FakePlatform::LookAt(const char* path) {
+  platform::FileInfo missing;
+  if (std::strlen(path) > longest_path) {
+    missing.error = {platform::ErrorKind::kNameTooLong, 36};
+    return missing;
+  }
   auto found = paths.find(path);
   if (found != paths.end()) return found->second;
-  platform::FileInfo missing;
   missing.error = {platform::ErrorKind::kFileNotFound, 2};
   return missing;
 }

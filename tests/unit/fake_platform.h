@@ -58,6 +58,7 @@ class FakePlatform : public platform::Platform,
   bool has_shell = true;            // otherwise programs are spawned
   platform::OsError launch_result;  // of the shell or of a spawn
   std::map<std::string, platform::FileInfo> paths;  // for LookAt
+  std::size_t longest_path = 4095;  // LookAt refuses longer ones
   std::string cwd = "/work";
   std::map<std::string, std::string> environment;
   std::size_t argument_space = 2 << 20;
