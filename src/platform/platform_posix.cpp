@@ -124,6 +124,8 @@ OutputKind NativePlatform::StdoutKind() {
   return S_ISCHR(info.st_mode) ? OutputKind::kCharDevice : OutputKind::kOther;
 }
 
+// A pipe or terminal may take part of a write, and counts what it took in
+// bytes: the rest follows, a failure is not retried.
 bool NativePlatform::WriteStdout(const char* data, std::size_t size) {
   while (size > 0) {
     ssize_t written = write(STDOUT_FILENO, data, size);

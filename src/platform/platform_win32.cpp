@@ -78,18 +78,13 @@ OutputKind NativePlatform::StdoutKind() {
   return type == FILE_TYPE_CHAR ? OutputKind::kCharDevice : OutputKind::kOther;
 }
 
+// One call, and a short count is taken as all written: a console under
+// code page 65001 (Windows 7) counts characters, not bytes, and a second
+// call would write the tail again.
 bool NativePlatform::WriteStdout(const char* data, std::size_t size) {
-  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  while (size > 0) {
-    DWORD written = 0;
-    if (!WriteFile(out, data, static_cast<DWORD>(size), &written, nullptr) ||
-        written == 0) {
-      return false;
-    }
-    data += written;
-    size -= written;
-  }
-  return true;
+  DWORD written = 0;
+  return WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), data,
+                   static_cast<DWORD>(size), &written, nullptr);
 }
 
 ReadResult NativePlatform::ReadStdin(char* buffer, std::size_t size) {
