@@ -94,10 +94,16 @@ ReadResult NativePlatform::ReadStdin(char* buffer, std::size_t size) {
 
 bool NativePlatform::LineFeedEndsInput() { return false; }
 
+// A link may lead the name to a device, whose reads may never end: only a
+// disk file counts as a settings file, as on POSIX.
 File NativePlatform::OpenSettingsFile(const char* name) {
   HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return File();
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    return File();
+  }
   return File(*this, reinterpret_cast<FileHandle>(file));
 }
 

@@ -605,6 +605,15 @@ def _(ctx):
     expect(ctx.run(), NOT_FOUND, 0)
 
 
+@table("a link to a device named Tolvarin.ini is not found", [
+    ("/dev/null", "/dev/null"),
+    ("/dev/zero", "/dev/zero"),
+])
+def _(ctx, device):
+    os.symlink(device, ctx.path("Tolvarin.ini"))
+    expect(ctx.run(timeout=30), NOT_FOUND, 0)
+
+
 @case("binary junk as the settings file ends in the report")
 def _(ctx):
     import random
