@@ -113,6 +113,8 @@ void IgnoreFailedWriteSignals() {
   signal(SIGXFSZ, SIG_IGN);
 }
 
+void EndFaultsWithoutDialog() {}
+
 NativePlatform::NativePlatform(int argc, char** argv)
     : arguments_{argc, argv}, have_arguments_(true) {}
 

@@ -49,6 +49,41 @@ ReadResult ReadHandle(HANDLE handle, char* buffer, std::size_t size) {
 
 void IgnoreFailedWriteSignals() {}
 
+namespace {
+
+void PutHex(char* at, std::uint32_t value) {
+  for (int i = 7; i >= 0; --i, value >>= 4)
+    at[i] = "0123456789ABCDEF"[value & 0xF];
+}
+
+// Runs in whatever state the fault left: no allocation, no console channel
+// (its buffer may be half written, and what it holds is lost as after
+// Ctrl-C), one WriteFile of a line made on the stack. A fault in here comes
+// back to this filter, which then ends the process at once.
+LONG WINAPI EndOnFault(EXCEPTION_POINTERS* fault) {
+  static volatile LONG entered = 0;
+  DWORD code = fault->ExceptionRecord->ExceptionCode;
+  if (InterlockedExchange(&entered, 1) == 0) {
+    char line[] = "\r\nFault XXXXXXXX at XXXXXXXX.\r\n";
+    auto address = reinterpret_cast<std::uintptr_t>(
+        fault->ExceptionRecord->ExceptionAddress);
+    auto base = reinterpret_cast<std::uintptr_t>(GetModuleHandleA(nullptr));
+    PutHex(line + 8, code);
+    PutHex(line + 20, static_cast<std::uint32_t>(address - base));
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line, sizeof line - 1, &written,
+              nullptr);
+  }
+  // ExitProcess would run DLL detach code in a process that is no longer
+  // sound.
+  TerminateProcess(GetCurrentProcess(), code);
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+
+}  // namespace
+
+void EndFaultsWithoutDialog() { SetUnhandledExceptionFilter(EndOnFault); }
+
 // The runtime's argv follows other quoting rules: the raw line is split by
 // the program's own.
 NativePlatform::NativePlatform(int, char**) {}
