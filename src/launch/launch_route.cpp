@@ -17,16 +17,13 @@ using platform::OsError;
 using platform::Shell;
 using platform::Spawner;
 
-// No file the ANSI shell can open has a longer name, and some shells
-// overrun their buffers on one instead of failing.
-constexpr std::size_t kLongestShellPath = 259;
-constexpr std::size_t kLongestShellUrl = 2083;
 constexpr std::string_view kDefaultPath = "/usr/local/bin:/usr/bin:/bin";
 
+// No length limit of our own: names past MAX_PATH without "://" (magnet:?,
+// search-ms:) and addresses past 2,083 bytes are valid, and only the shell
+// knows what it takes.
 OsError LaunchWithShell(Shell& shell, const char* name, const char* params,
                         const char* directory) {
-  std::size_t limit = LooksLikeUrl(name) ? kLongestShellUrl : kLongestShellPath;
-  if (std::strlen(name) > limit) return {ErrorKind::kFileNotFound, 2};
   return shell.Execute(name, params, directory);
 }
 

@@ -284,33 +284,32 @@ TEST_F(PosixRoute, ArgumentsPastTheSystemLimitAreRefusedEarly) {
 
 using ShellRouteTest = FakeOsTest;
 
-TEST_F(ShellRouteTest, HandsTheStringsOverWholeWithinTheShellsLimits) {
+// Whatever the length, the shell gets the bytes and gives the answer.
+TEST_F(ShellRouteTest, HandsTheStringsOverWhole) {
   struct Row {
     const char* name;
     std::string program;
-    bool handed_over;
   };
   const Row rows[] = {
-      {"program", "RunDLL32.exe", true},
-      {"longest path", std::string(259, 'p'), true},
-      {"path past MAX_PATH", std::string(260, 'p'), false},
-      {"longest address", "http://" + std::string(2076, 'u'), true},
-      {"address past the limit", "http://" + std::string(2077, 'u'), false},
+      {"program", "RunDLL32.exe"},
+      {"path past MAX_PATH", std::string(1000, 'p')},
+      {"magnet link past MAX_PATH",
+       "magnet:?xt=urn:btih:" + std::string(300, 'a')},
+      {"search past MAX_PATH", "search-ms:query=" + std::string(300, 'q')},
+      {"address past 2,083 bytes", "http://" + std::string(5000, 'u')},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     FakePlatform& fake = NewFake();
+    fake.launch_result = {ErrorKind::kOther, 1234};
     platform::OsError result =
         LaunchProgram(row.program.c_str(), "a \"b\"", "C:\\dir");
-    if (row.handed_over) {
-      EXPECT_EQ(result.kind, ErrorKind::kNone);
-      ASSERT_EQ(fake.launches.size(), 1u);
-      EXPECT_EQ(fake.launches[0].params, "a \"b\"");
-      EXPECT_EQ(fake.launches[0].directory, "C:\\dir");
-    } else {
-      EXPECT_EQ(result.kind, ErrorKind::kFileNotFound);
-      EXPECT_TRUE(fake.launches.empty());
-    }
+    EXPECT_EQ(result.kind, ErrorKind::kOther);
+    EXPECT_EQ(result.code, 1234);
+    ASSERT_EQ(fake.launches.size(), 1u);
+    EXPECT_EQ(fake.launches[0].name, row.program);
+    EXPECT_EQ(fake.launches[0].params, "a \"b\"");
+    EXPECT_EQ(fake.launches[0].directory, "C:\\dir");
   }
 }
 

@@ -11,6 +11,12 @@ namespace platform {
 /// programs launched get the default handling back. Nothing on Windows.
 void IgnoreFailedWriteSignals();
 
+/// Makes a fault that nothing handles (a failed stack check, an access
+/// violation) end the process with the fault's code after one line on
+/// standard output, instead of opening the system's crash dialog or a
+/// debugger (Windows). Nothing on POSIX, where a fault opens no window.
+void EndFaultsWithoutDialog();
+
 class NativePlatform final : public Platform {
  public:
   /// Takes main's arguments as they are on POSIX; Windows splits its raw

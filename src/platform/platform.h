@@ -117,7 +117,9 @@ class Platform {
 
   /// Asked once, when the console channel opens.
   virtual OutputKind StdoutKind() = 0;
-  /// Writes all bytes; false when a write failed (the rest is not retried).
+  /// Writes the bytes; false when a write failed (the rest is not retried).
+  /// POSIX finishes a partial write; Windows takes a short count as all
+  /// written, as a console may count characters for bytes.
   virtual bool WriteStdout(const char* data, std::size_t size) = 0;
   /// End of input, a broken pipe and a failure all come back as count 0.
   virtual ReadResult ReadStdin(char* buffer, std::size_t size) = 0;

@@ -115,6 +115,8 @@ void IgnoreFailedWriteSignals() {
   signal(SIGXFSZ, SIG_IGN);
 }
 
+void EndFaultsWithoutDialog() {}
+
 NativePlatform::NativePlatform(int argc, char** argv)
     : arguments_{argc, argv}, have_arguments_(true) {}
 
@@ -126,6 +128,8 @@ OutputKind NativePlatform::StdoutKind() {
   return S_ISCHR(info.st_mode) ? OutputKind::kCharDevice : OutputKind::kOther;
 }
 
+// A pipe or terminal may take part of a write, and counts what it took in
+// bytes: the rest follows, a failure is not retried.
 bool NativePlatform::WriteStdout(const char* data, std::size_t size) {
   while (size > 0) {
     ssize_t written = write(STDOUT_FILENO, data, size);

@@ -49,6 +49,41 @@ ReadResult ReadHandle(HANDLE handle, char* buffer, std::size_t size) {
 
 void IgnoreFailedWriteSignals() {}
 
+namespace {
+
+void PutHex(char* at, std::uint32_t value) {
+  for (int i = 7; i >= 0; --i, value >>= 4)
+    at[i] = "0123456789ABCDEF"[value & 0xF];
+}
+
+// Runs in whatever state the fault left: no allocation, no console channel
+// (its buffer may be half written, and what it holds is lost as after
+// Ctrl-C), one WriteFile of a line made on the stack. A fault in here comes
+// back to this filter, which then ends the process at once.
+LONG WINAPI EndOnFault(EXCEPTION_POINTERS* fault) {
+  static volatile LONG entered = 0;
+  DWORD code = fault->ExceptionRecord->ExceptionCode;
+  if (InterlockedExchange(&entered, 1) == 0) {
+    char line[] = "\r\nFault XXXXXXXX at XXXXXXXX.\r\n";
+    auto address = reinterpret_cast<std::uintptr_t>(
+        fault->ExceptionRecord->ExceptionAddress);
+    auto base = reinterpret_cast<std::uintptr_t>(GetModuleHandleA(nullptr));
+    PutHex(line + 8, code);
+    PutHex(line + 20, static_cast<std::uint32_t>(address - base));
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line, sizeof line - 1, &written,
+              nullptr);
+  }
+  // ExitProcess would run DLL detach code in a process that is no longer
+  // sound.
+  TerminateProcess(GetCurrentProcess(), code);
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+
+}  // namespace
+
+void EndFaultsWithoutDialog() { SetUnhandledExceptionFilter(EndOnFault); }
+
 // The runtime's argv follows other quoting rules: the raw line is split by
 // the program's own.
 NativePlatform::NativePlatform(int, char**) {}
@@ -78,18 +113,13 @@ OutputKind NativePlatform::StdoutKind() {
   return type == FILE_TYPE_CHAR ? OutputKind::kCharDevice : OutputKind::kOther;
 }
 
+// One call, and a short count is taken as all written: a console under
+// code page 65001 (Windows 7) counts characters, not bytes, and a second
+// call would write the tail again.
 bool NativePlatform::WriteStdout(const char* data, std::size_t size) {
-  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  while (size > 0) {
-    DWORD written = 0;
-    if (!WriteFile(out, data, static_cast<DWORD>(size), &written, nullptr) ||
-        written == 0) {
-      return false;
-    }
-    data += written;
-    size -= written;
-  }
-  return true;
+  DWORD written = 0;
+  return WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), data,
+                   static_cast<DWORD>(size), &written, nullptr);
 }
 
 ReadResult NativePlatform::ReadStdin(char* buffer, std::size_t size) {
@@ -99,10 +129,16 @@ ReadResult NativePlatform::ReadStdin(char* buffer, std::size_t size) {
 
 bool NativePlatform::LineFeedEndsInput() { return false; }
 
+// A link may lead the name to a device, whose reads may never end: only a
+// disk file counts as a settings file, as on POSIX.
 File NativePlatform::OpenSettingsFile(const char* name) {
   HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return File();
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    return File();
+  }
   return File(*this, reinterpret_cast<FileHandle>(file));
 }
 

@@ -4,6 +4,7 @@
 #include "support/bytes.h"
 
 int main(int argc, char** argv) {
+  platform::EndFaultsWithoutDialog();
   platform::IgnoreFailedWriteSignals();
   SetOutOfMemoryHandler(ReportOutOfMemory);
   platform::NativePlatform os(argc, argv);

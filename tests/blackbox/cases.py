@@ -403,7 +403,9 @@ def _(ctx):
 
 @case("a program name longer than any path ends on the error screen")
 def _(ctx):
-    name = b"n" * 1000
+    # Past MAX_PATH and NAME_MAX, yet short of the ~1,000 bytes on which
+    # Wine's own shell overruns a buffer.
+    name = b"n" * 600
     ctx.write_ini(b"0\r\n" + name + b"\r\n")
     expect(ctx.run(), failed_launch(name, b"", b"", b"file not found"), 0)
 
@@ -685,6 +687,15 @@ def _(ctx):
     expect(ctx.run(), NOT_FOUND, 0)
 
 
+@table("a link to a device named Tolvarin.ini is not found", [
+    ("/dev/null", "/dev/null"),
+    ("/dev/zero", "/dev/zero"),
+])
+def _(ctx, device):
+    os.symlink(device, ctx.path("Tolvarin.ini"))
+    expect(ctx.run(timeout=30), NOT_FOUND, 0)
+
+
 @case("binary junk as the settings file ends in the report")
 def _(ctx):
     import random
@@ -711,6 +722,10 @@ def _(ctx):
 def _(ctx):
     size = 1 << 20  # far past any buffer the program reads or writes with
     name, params, directory = b"n" * size, b"p" * size, b"d" * size
+    if ctx.windows:
+        # Wine's shell overruns a stack buffer on a name of ~1,000 bytes or
+        # more, and the process dies with output still buffered.
+        name = b"n" * 600
     ctx.write_ini(b"0\r\n" + name + CRLF + params + CRLF + directory + CRLF)
     result = ctx.run()
     start = BANNER + READING + announcement(name, params, directory) + EXECUTION
@@ -869,3 +884,37 @@ def _(ctx):
     record = ctx.wait_record(rec)[0]
     check(record["cmdline"].endswith(b"notes.tolvarin-doc\""),
           f"command line {record['cmdline']!r}")
+
+
+def reg_add(ctx, key, *value):
+    """Sets a value in the prefix's registry: /ve for the default one, or
+    /v NAME; then /d DATA."""
+    subprocess.run([ctx.target.wine, "reg", "add", key, *value, "/f"],
+                   env=ctx.target.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=120, check=True)
+
+
+SHELL_ADDRESSES = [
+    ("a scheme without // past MAX_PATH", b"tolvarin-test:" + b"a" * 300),
+    ("an address past 2,083 bytes", b"tolvarin-test://" + b"a" * 3000),
+]
+
+
+@table("an address of a registered scheme is handed to the shell whole", SHELL_ADDRESSES,
+       group="launch")
+def _(ctx, address):
+    if not ctx.windows:
+        raise Skip("schemes are registered with the Windows shell; see the opener cases")
+    if len(address) >= 1000:
+        raise Skip("Wine's shell overruns a stack buffer on an address of ~1,000 bytes "
+                   "or more, and the process dies; the unit rows hand it over whole")
+    rec = ctx.install_recorder()
+    key = r"HKLM\Software\Classes\tolvarin-test"
+    reg_add(ctx, key, "/ve", "/d", "URL:tolvarin test")
+    reg_add(ctx, key, "/v", "URL Protocol", "/d", "")
+    reg_add(ctx, key + r"\shell\open\command", "/ve", "/d", '"' + ctx.host_path(rec) + '" "%1"')
+    ctx.write_ini(b"0\r\n" + address + b"\r\n")
+    expect(ctx.run(), BANNER + READING + announcement(address, b"") + EXECUTION, 0)
+    record = ctx.wait_record(rec)[0]
+    check(record["cmdline"].endswith(b'"' + address + b'"'),
+          f"command line {record['cmdline'][-80:]!r}")

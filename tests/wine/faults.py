@@ -1,0 +1,121 @@
+#!/usr/bin/env python3
+"""A fault ends the process with the fault's code, no window and no debugger.
+
+Runs the faulter helper (the program's own set-up, then a fault) under Wine
+for each kind of fault and checks its exit status, the one line it writes
+and that no debugger was started. The prefix's registered debugger is the
+recorder helper, so a debugger start leaves a record whatever WINEDEBUG
+says; Wine also tells it on stderr ("starting debugger").
+
+Prints each failure and ends with "N passed, N failed"; exits 1 when one
+failed, 125 (skipped) when the Wine loader is missing.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "blackbox"))
+import harness  # noqa: E402
+
+# Kind of fault, and the codes the process may end with. The stack check
+# ends in a trap (ud2) once it finds its guard overwritten. Under qemu-user
+# (the i686 exe here) Wine is told of a page fault as an illegal
+# instruction.
+FAULTS = [
+    ("access-violation", (0xC0000005, 0xC000001D)),
+    ("trap", (0xC000001D,)),
+    ("stack-check", (0xC000001D,)),
+]
+# A run that waits in a debugger fails here instead of hanging.
+RUN_TIMEOUT = 60
+AEDEBUG = r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug"
+
+
+def register_debugger(target, debugger):
+    """Makes `debugger` the one Wine starts for an unhandled fault, in the
+    64-bit and the 32-bit view of the registry."""
+    command = f'"{harness.windows_path(debugger)}" %ld %ld'
+    for view in ("/reg:64", "/reg:32"):
+        subprocess.run([target.wine, "reg", "add", AEDEBUG, "/v", "Debugger", "/d", command,
+                        "/f", view],
+                       env=target.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=120, check=True)
+
+
+def run_fault(target, workdir, kind):
+    """Runs the faulter; returns its exit status, stdout and stderr."""
+    with open(os.path.join(workdir, kind + ".err"), "w+b") as err:
+        # stderr to a file: a debugger would inherit it and hold a pipe.
+        process = subprocess.Popen([target.wine, target.program, kind], cwd=workdir,
+                                   env=target.env, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=err, start_new_session=True)
+        try:
+            out, _ = process.communicate(timeout=RUN_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, 9)
+            process.communicate()
+            raise harness.CaseFailed(f"still running after {RUN_TIMEOUT}s")
+        err.seek(0)
+        return process.returncode, out, err.read()
+
+
+def check_fault(target, workdir, debugger, kind, codes):
+    status, out, err = run_fault(target, workdir, kind)
+    problems = []
+    line = re.fullmatch(rb"\r\nFault ([0-9A-F]{8}) at [0-9A-F]{8}\.\r\n", out)
+    code = int(line.group(1), 16) if line else None
+    if code not in codes:
+        problems.append(f"stdout {out!r}, expected the fault line with "
+                        + " or ".join(f"{c:08X}" for c in codes))
+    # Wine hands the Unix parent the low byte of the exit code.
+    elif status != code & 0xFF:
+        problems.append(f"exit status {status}, expected {code & 0xFF} (of {code:08X})")
+    if os.path.exists(debugger + ".record") or b"starting debugger" in err:
+        problems.append(f"a debugger was started; stderr: {err[-300:]!r}")
+    if problems:
+        raise harness.CaseFailed("\n".join(problems))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--faulter", required=True)
+    parser.add_argument("--recorder", required=True)
+    parser.add_argument("--wine", required=True)
+    parser.add_argument("--wineprefix", required=True, help="the template prefix")
+    args = parser.parse_args()
+    if not os.path.exists(args.wine):
+        print(f"SKIP: Wine loader {args.wine} is not installed")
+        return 125
+    template = os.path.abspath(args.wineprefix)
+    target = harness.Target(program=os.path.abspath(args.faulter),
+                            recorder=os.path.abspath(args.recorder), wine=args.wine,
+                            template=template, prefix=template + ".faults")
+    workdir = tempfile.mkdtemp(prefix="tolvarin-")
+    failed = 0
+    target.start()
+    try:
+        debugger = os.path.join(workdir, "debugger.exe")
+        shutil.copy(target.recorder, debugger)
+        register_debugger(target, debugger)
+        for kind, codes in FAULTS:
+            try:
+                check_fault(target, workdir, debugger, kind, codes)
+            except harness.CaseFailed as failure:
+                failed += 1
+                print(f"FAIL {kind}\n{failure}", flush=True)
+                if os.path.exists(debugger + ".record"):
+                    os.remove(debugger + ".record")
+    finally:
+        target.stop()
+        shutil.rmtree(workdir, ignore_errors=True)
+    print(f"{len(FAULTS) - failed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
