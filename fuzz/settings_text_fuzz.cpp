@@ -1,6 +1,8 @@
 // Reads a settings text held in memory, handed out in pieces of varying
 // size, and checks the lines and the delay conversion against plain
-// reference versions written here.
+// reference versions written here; then reads it again as the program
+// does, keeping no more of line 1 than a message can quote, and checks
+// that this bounded reading comes to what reading the whole line does.
 //
 // Input: byte 0 picks the reader's block size, byte 1 the largest piece a
 // read hands out; the rest is the text.
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "settings/delay_line.h"
 #include "settings/int_conversion.h"
 #include "settings/line_reader.h"
 #include "settings/settings.h"
@@ -158,6 +161,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   } else {
     Check(message.view() == "'" + delay + "' is not a valid integer value",
           "the message must quote the line");
+  }
+
+  PieceSource again(text, largest_piece);
+  LineReader bounded_reader(again, block_size);
+  DelayLine bounded = ReadDelayLine(bounded_reader);
+  Check(bounded.head.view() == delay.substr(0, kLongestQuotedLine + 1),
+        "the kept head is not the line's start");
+  Check(bounded.whole == (delay.size() <= kLongestQuotedLine + 1),
+        "whether the line was kept whole is wrong");
+  Check(bounded.value == converted,
+        "the bounded reading converts otherwise than the whole line");
+  if (!bounded.value) {
+    Bytes bounded_message;
+    ConvertErrorMessage(bounded.head, bounded_message);
+    Check(bounded_message.view() == message.view(),
+          "the message from the kept head differs from the whole line's");
+  }
+  // Only a line that does not convert may be left unfinished; after any
+  // other the following lines read as before.
+  if (bounded.whole || bounded.value) {
+    for (int i = 1; i < kLinesRead; ++i) {
+      bounded_reader.ReadLine(line);
+      Check(line.view() == lines[i],
+            "after the bounded line 1 the lines differ");
+    }
   }
   return 0;
 }

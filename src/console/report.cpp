@@ -18,15 +18,16 @@ void Add(ReportText& text, std::string_view piece) {
 
 }  // namespace
 
-ReportText FormatReport(std::string_view class_name, std::string_view module,
-                        std::uint32_t offset, std::string_view message) {
+void FormatReport(std::string_view class_name, std::string_view module,
+                  std::uint32_t offset, std::string_view message,
+                  ReportText& text) {
   message = Head(message, message.find('\0'));
   // By hand: a printf engine would more than double the Windows exe.
   char address[8];
   for (int i = 7; i >= 0; --i, offset >>= 4) {
     address[i] = "0123456789ABCDEF"[offset & 0xF];
   }
-  ReportText text;
+  text.size = 0;
   Add(text, "Exception ");
   Add(text, class_name);
   Add(text, " in module ");
@@ -36,26 +37,21 @@ ReportText FormatReport(std::string_view class_name, std::string_view module,
   Add(text, ".\n");
   Add(text, message);
   if (!message.empty() && message.back() != '.') Add(text, ".");
-  return text;
-}
-
-std::string_view BaseName(std::string_view path, std::string_view separators) {
-  std::size_t last = path.find_last_of(separators);
-  return last == std::string_view::npos ? path : After(path, last + 1);
 }
 
 void ReportUnhandledError(const Exception& error) {
   platform::Platform& os = platform::Os();
-  // On the stack: this report also tells that memory has run out.
-  char path[32768];
-  std::size_t length = os.ModulePath(path, sizeof path);
-  std::string_view module =
-      length > 0 ? BaseName(std::string_view(path, length), os.PathSeparators())
-                 : std::string_view("tolvarin");
-  ConsoleOut().Write(FormatReport(error.ClassName(), module,
-                                  os.CodeOffset(error.RaisedAt()),
-                                  error.Message())
-                         .view());
+  std::string_view module = os.ModuleFileName();
+  if (module.empty()) module = "tolvarin";
+  // Not on the stack: the report must come out when a small stack has
+  // little room left, as it must when memory has run out. Constant
+  // initialised, so no guard code, which would bring in the runtime's
+  // exception support; in .bss by name, or MinGW's -fdata-sections would
+  // put a zero-filled KiB in the exe.
+  [[gnu::section(".bss")]] static constinit ReportText text{};
+  FormatReport(error.ClassName(), module, os.CodeOffset(error.RaisedAt()),
+               error.Message(), text);
+  ConsoleOut().Write(text.view());
   ConsoleOut().WriteLine();
   EndProcess(1);
 }

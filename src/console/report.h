@@ -42,20 +42,19 @@ class EOutOfMemory : public Exception {
 /// The code address this call returns to: where an error is raised.
 [[gnu::noinline]] const void* CallerAddress();
 
-/// The report's text in memory of its own, so that it can be made when
-/// memory has run out.
+/// Room for the report's text, so that it can be made when memory has run
+/// out.
 struct ReportText {
   char bytes[kReportLimit];
   std::size_t size = 0;
   std::string_view view() const { return std::string_view(bytes, size); }
 };
 
-/// The report's text, without its final line end, cut to 1,024 bytes.
-ReportText FormatReport(std::string_view class_name, std::string_view module,
-                        std::uint32_t offset, std::string_view message);
-
-/// The file name of `path`: what follows the last of `separators`.
-std::string_view BaseName(std::string_view path, std::string_view separators);
+/// The report's text, without its final line end, cut to 1,024 bytes, into
+/// `text`.
+void FormatReport(std::string_view class_name, std::string_view module,
+                  std::uint32_t offset, std::string_view message,
+                  ReportText& text);
 
 /// Writes the report and ends the process with exit code 1.
 [[noreturn]] void ReportUnhandledError(const Exception& error);

@@ -19,10 +19,17 @@ using namespace std::string_literals;
 constexpr char kHead[] =
     "Exception EConvertError in module tolvarin.exe at 1234ABCD.\n";
 
+std::string Format(std::string_view class_name, std::string_view module,
+                   std::uint32_t offset, std::string_view message) {
+  ReportText text;
+  text.size = 7;  // a previous text is replaced
+  FormatReport(class_name, module, offset, message, text);
+  return std::string(text.view());
+}
+
 TEST(FormatReportTest, NamesClassModuleAndOffset) {
-  EXPECT_EQ(FormatReport("EConvertError", "tolvarin.exe", 0x1234ABCD,
-                         "'abc' is not a valid integer value")
-                .view(),
+  EXPECT_EQ(Format("EConvertError", "tolvarin.exe", 0x1234ABCD,
+                   "'abc' is not a valid integer value"),
             "Exception EConvertError in module tolvarin.exe at 1234ABCD.\n"
             "'abc' is not a valid integer value.");
 }
@@ -46,10 +53,8 @@ TEST(FormatReportTest, MessageGetsOnePeriodUnlessItHasOne) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(
-        FormatReport("EConvertError", "tolvarin.exe", 0x1234ABCD, row.message)
-            .view(),
-        kHead + row.expected_tail);
+    EXPECT_EQ(Format("EConvertError", "tolvarin.exe", 0x1234ABCD, row.message),
+              kHead + row.expected_tail);
   }
 }
 
@@ -66,7 +71,7 @@ TEST(FormatReportTest, OffsetInEightUppercaseHexDigits) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.expected);
-    EXPECT_EQ(FormatReport("E", "m", row.offset, "x").view(),
+    EXPECT_EQ(Format("E", "m", row.offset, "x"),
               "Exception E in module m at "s + row.expected + ".\nx.");
   }
 }
@@ -85,35 +90,11 @@ TEST(FormatReportTest, CutToFirst1024Bytes) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    std::string text(FormatReport("EConvertError", "tolvarin.exe", 0x1234ABCD,
-                                  std::string(row.message_size, 'm'))
-                         .view());
+    std::string text = Format("EConvertError", "tolvarin.exe", 0x1234ABCD,
+                              std::string(row.message_size, 'm'));
     ASSERT_EQ(text.size(), 1024u);
     EXPECT_EQ(text.substr(0, head), kHead);
     EXPECT_EQ(text.back(), row.last);
-  }
-}
-
-TEST(BaseNameTest, DropsDirectoryBySeparatorsOfThePlatform) {
-  struct Row {
-    std::string_view path;
-    std::string_view separators;
-    std::string_view expected;
-  };
-  const Row rows[] = {
-      {"C:\\Programs\\tolvarin.exe", "\\/:", "tolvarin.exe"},
-      {"C:\\mixed/dirs\\x.exe", "\\/:", "x.exe"},
-      {"C:t.exe", "\\/:", "t.exe"},
-      {"\\\\server\\share\\t.exe", "\\/:", "t.exe"},
-      {"tolvarin.exe", "\\/:", "tolvarin.exe"},
-      {"/usr/local/bin/tolvarin", "/", "tolvarin"},
-      // On POSIX ':' and '\' are ordinary bytes of a file name.
-      {"/opt/tol:var", "/", "tol:var"},
-      {"/opt/a\\b", "/", "a\\b"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.path);
-    EXPECT_EQ(BaseName(row.path, row.separators), row.expected);
   }
 }
 
@@ -143,14 +124,22 @@ TEST_F(ReportUnhandledErrorTest, OutOfMemoryHasItsOwnMessage) {
   OutOfMemoryHandler previous = SetOutOfMemoryHandler(ReportOutOfMemory);
   for (const auto& way : ways) {
     FakePlatform& fake = NewFake();
-    fake.module_path = "/opt/tolvarin/bin/tolvarin";
-    fake.separators = "/";
+    fake.module_name = "tolvarin";
     EXPECT_EQ(ExitCodeOf(way), 1);
     EXPECT_EQ(fake.output,
               "Exception EOutOfMemory in module tolvarin at 1234ABCD.\n"
               "Out of memory.\r\n");
   }
   SetOutOfMemoryHandler(previous);
+}
+
+TEST_F(ReportUnhandledErrorTest, NamesTheProgramWhenItsFileNameIsUnknown) {
+  FakePlatform& fake = NewFake();
+  fake.module_name = "";
+  EXPECT_EQ(ExitCodeOf([] { ReportUnhandledError(EOutOfMemory(nullptr)); }), 1);
+  EXPECT_EQ(fake.output,
+            "Exception EOutOfMemory in module tolvarin at 1234ABCD.\n"
+            "Out of memory.\r\n");
 }
 
 }  // namespace

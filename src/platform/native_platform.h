@@ -33,8 +33,7 @@ class NativePlatform final : public Platform {
   void SleepMilliseconds(unsigned milliseconds) override;
   Shell* GetShell() override;
   Spawner* GetSpawner() override;
-  std::size_t ModulePath(char* buffer, std::size_t size) override;
-  std::string_view PathSeparators() override;
+  std::string_view ModuleFileName() override;
   std::uint32_t CodeOffset(const void* address) override;
   [[noreturn]] void Exit(int code) override;
 

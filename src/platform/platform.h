@@ -140,11 +140,10 @@ class Platform {
   /// Starting programs directly, or null where the shell does it.
   virtual Spawner* GetSpawner() = 0;
 
-  /// Writes the path of the running executable to `buffer`; its length, or
-  /// 0 when it does not fit or cannot be told.
-  virtual std::size_t ModulePath(char* buffer, std::size_t size) = 0;
-  /// The bytes that separate directories in ModulePath.
-  virtual std::string_view PathSeparators() = 0;
+  /// The file name of the running executable, without its directory; empty
+  /// when it cannot be told. Alive as long as the platform. Asks for no
+  /// memory and little stack: the out-of-memory report names it.
+  virtual std::string_view ModuleFileName() = 0;
   /// Offset of a code address from the executable's load address.
   virtual std::uint32_t CodeOffset(const void* address) = 0;
 

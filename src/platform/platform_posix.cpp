@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "platform/native_platform.h"
+#include "support/view.h"
 
 extern char** environ;
 
@@ -325,19 +326,13 @@ Shell* NativePlatform::GetShell() { return nullptr; }
 
 Spawner* NativePlatform::GetSpawner() { return &g_spawner; }
 
-std::size_t NativePlatform::ModulePath(char* buffer, std::size_t size) {
-  ssize_t length = readlink("/proc/self/exe", buffer, size);
-  if (length > 0 && static_cast<std::size_t>(length) < size) {
-    return static_cast<std::size_t>(length);
-  }
-  if (arguments_.count < 1) return 0;
-  std::size_t name = std::strlen(arguments_.values[0]);
-  if (name == 0 || name >= size) return 0;
-  std::memcpy(buffer, arguments_.values[0], name);
-  return name;
+// The name it was started by, as POSIX programs name themselves in their
+// messages. Not /proc/self/exe: that link gains " (deleted)" once the file
+// is removed during the run, needs a buffer, and is missing without /proc.
+std::string_view NativePlatform::ModuleFileName() {
+  if (arguments_.count < 1) return {};
+  return BaseName(arguments_.values[0], "/");
 }
-
-std::string_view NativePlatform::PathSeparators() { return "/"; }
 
 std::uint32_t NativePlatform::CodeOffset(const void* address) {
   auto code = reinterpret_cast<std::uintptr_t>(address);

@@ -166,6 +166,33 @@ TEST_F(PosixPlatformTest, SettingsFileKeepsOffStandardStreams) {
   EXPECT_NE(fcntl(static_cast<int>(file.Handle()), F_GETFD) & FD_CLOEXEC, 0);
 }
 
+// The name the program was started by, whatever became of its file since;
+// none to tell for an empty or missing argv[0].
+TEST(PosixModuleFileNameTest, IsTheBaseNameOfTheFirstArgument) {
+  struct Row {
+    const char* name;
+    std::vector<const char*> argv;
+    std::string_view expected;
+  };
+  const Row rows[] = {
+      {"a path", {"/usr/local/bin/tolvarin", "x"}, "tolvarin"},
+      {"relative", {"./tol:va\\r"}, "tol:va\\r"},
+      {"a file removed since", {"/nowhere/gone"}, "gone"},
+      {"bare name", {"delay"}, "delay"},
+      {"empty", {""}, ""},
+      {"ends in a slash", {"dir/"}, ""},
+      {"no arguments at all", {}, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<char*> argv;
+    for (const char* arg : row.argv) argv.push_back(const_cast<char*>(arg));
+    argv.push_back(nullptr);
+    platform::NativePlatform os(static_cast<int>(row.argv.size()), argv.data());
+    EXPECT_EQ(os.ModuleFileName(), row.expected);
+  }
+}
+
 TEST_F(PosixPlatformTest, LooksAtFilesAndTellsWhy) {
   Write("doc.txt", "text");
   Write("tool", "#!/bin/sh\n", 0755);

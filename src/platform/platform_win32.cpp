@@ -6,6 +6,7 @@
 
 #include "platform/native_platform.h"
 #include "support/command_line_split.h"
+#include "support/view.h"
 
 namespace platform {
 namespace {
@@ -194,12 +195,16 @@ Shell* NativePlatform::GetShell() { return &g_shell; }
 
 Spawner* NativePlatform::GetSpawner() { return nullptr; }
 
-std::size_t NativePlatform::ModulePath(char* buffer, std::size_t size) {
-  DWORD length = GetModuleFileNameA(nullptr, buffer, static_cast<DWORD>(size));
-  return length < size ? length : 0;  // a full buffer may be cut short
+std::string_view NativePlatform::ModuleFileName() {
+  // Static, not on the stack: the report that asks may be short of both
+  // memory and stack. Room for the longest path Windows has. In .bss by
+  // name, as with -fdata-sections MinGW puts zero-filled data in .data,
+  // where the 32 KiB would be in the exe.
+  [[gnu::section(".bss")]] static char path[32768];
+  DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+  if (length == 0 || length >= sizeof path) return {};  // cut short
+  return BaseName(std::string_view(path, length), "\\/:");
 }
-
-std::string_view NativePlatform::PathSeparators() { return "\\/:"; }
 
 std::uint32_t NativePlatform::CodeOffset(const void* address) {
   auto base = reinterpret_cast<std::uintptr_t>(GetModuleHandleA(nullptr));

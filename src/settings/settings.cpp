@@ -1,11 +1,10 @@
 #include "settings/settings.h"
 
-#include <optional>
-
 #include "console/console_out.h"
 #include "console/report.h"
 #include "console/screens.h"
 #include "platform/platform.h"
+#include "settings/delay_line.h"
 #include "settings/int_conversion.h"
 #include "settings/line_reader.h"
 #include "support/view.h"
@@ -14,15 +13,9 @@ namespace {
 
 constexpr std::size_t kMessageLimit = 4096;
 constexpr std::string_view kConvertTail = "' is not a valid integer value";
-// Longer lines make a message over the limit.
-constexpr std::size_t kLongestQuotedLine =
-    kMessageLimit - 1 - kConvertTail.size();
+static_assert(kLongestQuotedLine == kMessageLimit - 1 - kConvertTail.size());
 
-struct DelayLine {
-  Bytes head;         // the line, or its start when it is longer than that
-  bool whole = true;  // head holds all of it
-  std::optional<std::int32_t> value;
-};
+}  // namespace
 
 // Keeps no more of the line than a message can quote, so that any delay
 // line costs a few KiB; converting it takes a pass over what decides the
@@ -49,6 +42,8 @@ DelayLine ReadDelayLine(LineReader& reader) {
   line.value = scanner.Result();
   return line;
 }
+
+namespace {
 
 // A negative delay is shown as read. When the line was too long to keep,
 // it is read again from the file, piece by piece; a file that cannot go

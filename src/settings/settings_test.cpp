@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <optional>
 #include <string>
 
 #include "console/console_out.h"
 #include "console/report.h"
 #include "fake_platform.h"
 #include "screen_texts.h"
+#include "settings/delay_line.h"
 
 namespace {
 
@@ -195,6 +199,65 @@ TEST(ConvertErrorMessageTest, QuotesLinesUpTo4065Bytes) {
     Bytes message;
     ConvertErrorMessage(std::string(row.length, 'x'), message);
     EXPECT_EQ(message, row.message);
+  }
+}
+
+// Text in memory, handed out a few bytes a read, that tells how much of it
+// was taken.
+class CountingSource : public ByteSource {
+ public:
+  explicit CountingSource(std::string text) : text_(std::move(text)) {}
+
+  ReadResult Read(char* buffer, std::size_t size) override {
+    std::size_t count = std::min({size, text_.size() - taken_, kPerRead});
+    std::memcpy(buffer, text_.data() + taken_, count);
+    taken_ += count;
+    return {count, false};
+  }
+  std::size_t taken() const { return taken_; }
+
+ private:
+  static constexpr std::size_t kPerRead = 100;
+  std::string text_;
+  std::size_t taken_ = 0;
+};
+
+// The kept head and the value are those of the whole line; a line whose
+// outcome needs all of it leaves the reader at line 2.
+TEST(ReadDelayLineTest, KeepsTheHeadAndStopsOnlyWhenSettled) {
+  const std::string kept_head(kLongestQuotedLine + 1, 'x');
+  const std::string letters(100000, 'x');
+  struct Row {
+    const char* name;
+    std::string line;
+    std::optional<std::int32_t> value;
+    bool read_to_end;  // otherwise reading stopped soon after the head
+  };
+  const Row rows[] = {
+      {"short", "12", 12, true},
+      {"4,066 letters, kept whole", kept_head, std::nullopt, true},
+      {"long, converts", std::string(5000, '0') + "7", 7, true},
+      {"long, negative", std::string(5000, ' ') + "-5", -5, true},
+      {"a NUL, then long", "5\0"s + letters, 5, true},
+      {"long letters", letters, std::nullopt, false},
+      {"long NULs", std::string(100000, '\0'), std::nullopt, false},
+  };
+  constexpr std::size_t kBlock = 256;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CountingSource source(row.line + "\r\nnext\r\n");
+    LineReader reader(source, kBlock);
+    DelayLine line = ReadDelayLine(reader);
+    EXPECT_EQ(line.head, row.line.substr(0, kLongestQuotedLine + 1));
+    EXPECT_EQ(line.whole, row.line.size() <= kLongestQuotedLine + 1);
+    EXPECT_EQ(line.value, row.value);
+    if (row.read_to_end) {
+      Bytes next;
+      reader.ReadLine(next);
+      EXPECT_EQ(next, "next");
+    } else {
+      EXPECT_LE(source.taken(), kLongestQuotedLine + 1 + kBlock);
+    }
   }
 }
 

@@ -817,6 +817,110 @@ def _(ctx):
     check(b" in module tol:va\\r at " in process.stdout, f"report: {process.stdout[-120:]!r}")
 
 
+@table("the report names the program as it was started, whatever became of its file", [
+    ("removed during the run", "remove"),
+    ("renamed during the run", "rename"),
+])
+def _(ctx, change):
+    posix_only(ctx, "Windows keeps a running exe's file where it is")
+    import shutil
+    import threading
+    copy = ctx.path("tolvarin-copy")
+    shutil.copy(ctx.target.program, copy)
+    ctx.write_ini(b"x\r\n")
+    # Standard output is a full pipe: the program waits in its banner's
+    # first write, before it reads the settings, while its file changes.
+    read_end, write_end = os.pipe()
+    os.set_blocking(write_end, False)
+    filled = 0
+    for size in (4096, 1):
+        try:
+            while True:
+                filled += os.write(write_end, b"-" * size)
+        except BlockingIOError:
+            pass
+    os.set_blocking(write_end, True)
+    process = subprocess.Popen([copy], cwd=ctx.workdir, stdin=subprocess.DEVNULL,
+                               stdout=write_end, stderr=subprocess.DEVNULL,
+                               start_new_session=True)
+    os.close(write_end)
+    if change == "remove":
+        os.remove(copy)
+    else:
+        os.rename(copy, ctx.path("renamed"))
+    chunks = []
+    with os.fdopen(read_end, "rb") as pipe:
+        reader = threading.Thread(target=lambda: chunks.append(pipe.read()), daemon=True)
+        reader.start()
+        try:
+            code = process.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, 9)
+            process.wait()
+            raise CaseFailed("still running after 60s")
+        reader.join(timeout=10)
+    output = b"".join(chunks)
+    check(output[:filled] == b"-" * filled, "the pipe's filling")
+    expect(Result(output[filled:], code, 0),
+           [BANNER + READING + b"Exception EConvertError in module tolvarin-copy at ", HEX8,
+            b".\n'x' is not a valid integer value.\r\n"], 1)
+
+
+# The smallest stack limit at which the banner alone still prints, for a
+# program started with a few bytes of environment: the dynamic loader takes
+# most of it, and the kernel starts the stack up to 8 KiB lower at random.
+SMALL_STACK = 16 << 10
+
+
+@table("a small stack still ends each way in full", [
+    ("the report of a bad delay", "report"),
+    ("the out-of-memory report", "memory"),
+    ("a negative delay's error screen and Enter prompt", "negative"),
+    ("a launch", "launch"),
+])
+def _(ctx, ending):
+    posix_only(ctx, "RLIMIT_STACK is POSIX; a Windows exe's stack size is in its header")
+    if "ASAN_OPTIONS" in os.environ:
+        raise Skip("a sanitizer build needs more stack than the limit here")
+    import resource
+    import shutil
+    address_space = None
+    stdin = b""
+    if ending == "report":
+        ctx.write_ini(b"x\r\n")
+        expected, code = convert_error(ctx, b"x"), 1
+    elif ending == "memory":
+        ctx.write_ini(b"0\r\n" + b"n" * (64 << 20) + b"\r\n")
+        address_space = 10 << 20
+        expected = [BANNER + READING + b"Exception EOutOfMemory in module " + ctx.module
+                    + b" at ", HEX8, b".\nOut of memory.\r\n"]
+        code = 1
+    elif ending == "negative":
+        ctx.write_ini(b"-1\r\n")
+        stdin = CRLF
+        expected, code = BANNER + READING + error_screen(b"-1 is not positive value!"), 0
+    else:
+        # The program launched inherits the limit: one that needs little
+        # stack (the recorder needs more) and leaves a mark.
+        touch = shutil.which("touch").encode()
+        ctx.write_ini(b"0\r\n" + touch + b"\r\nlaunched\r\n")
+        expected, code = BANNER + READING + announcement(touch, b"launched") + EXECUTION, 0
+
+    def limit():
+        resource.setrlimit(resource.RLIMIT_STACK, (SMALL_STACK, SMALL_STACK))
+        if address_space:
+            resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
+    process = subprocess.run(
+        [ctx.target.program], cwd=ctx.workdir, env={"PATH": "/usr/bin:/bin"}, input=stdin,
+        capture_output=True, timeout=60, preexec_fn=limit)
+    expect(Result(process.stdout, process.returncode, 0), expected, code)
+    if ending == "launch":
+        deadline = time.monotonic() + 20
+        while not os.path.exists(ctx.path("launched")) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        check(os.path.exists(ctx.path("launched")), "the launched program left no mark")
+
+
 def seconds_to_exit(ctx, stop_at=None, stop_for=0.0):
     """Seconds from the program's first output (the banner fills the
     128-byte buffer at once, so that is its start) to its exit, optionally

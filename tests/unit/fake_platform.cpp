@@ -102,12 +102,6 @@ platform::OsError FakePlatform::Spawn(const char* path, char* const* argv,
   return launch_result;
 }
 
-std::size_t FakePlatform::ModulePath(char* buffer, std::size_t size) {
-  if (module_path.size() >= size) return 0;
-  std::memcpy(buffer, module_path.data(), module_path.size());
-  return module_path.size();
-}
-
 FakeOsTest::FakeOsTest()
     : fake_(std::make_unique<FakePlatform>()),
       previous_(platform::Install(fake_.get())) {

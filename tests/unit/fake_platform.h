@@ -62,8 +62,7 @@ class FakePlatform : public platform::Platform,
   std::string cwd = "/work";
   std::map<std::string, std::string> environment;
   std::size_t argument_space = 2 << 20;
-  std::string module_path = "C:\\Programs\\tolvarin.exe";
-  std::string separators = "\\/:";
+  std::string module_name = "tolvarin.exe";
   std::uint32_t code_offset = 0x1234ABCD;
 
   // What the program did.
@@ -95,8 +94,7 @@ class FakePlatform : public platform::Platform,
   platform::Spawner* GetSpawner() override {
     return has_shell ? nullptr : this;
   }
-  std::size_t ModulePath(char* buffer, std::size_t size) override;
-  std::string_view PathSeparators() override { return separators; }
+  std::string_view ModuleFileName() override { return module_name; }
   std::uint32_t CodeOffset(const void*) override { return code_offset; }
   [[noreturn]] void Exit(int code) override {
     exited = true;
