@@ -5,14 +5,19 @@ Each run starts the program with a pseudo-terminal as standard input and
 output, and notes the time each piece of its output arrives there. On a
 terminal each line goes out as it is written; under Wine a program whose
 input and output are both a terminal gets a console, whose lines reach the
-terminal as they are written too. The first countdown line is due when the
-countdown begins and "...execution!" Delay seconds later, written right
-before the launch: the time between the two, less the delay, is the drift.
-Start-up, natively or Wine's, is over before the first line and drops out.
+terminal as they are written too. The line for k seconds remaining is due
+Delay - k seconds after the countdown began, and "...execution!", written
+right before the launch, Delay seconds after: how much later than that it
+came is the drift. Start-up, natively or Wine's, is over before the first
+line and drops out. The countdown's start is taken from the line that came
+soonest after its time, not from the first line alone, whose own hold-up
+on a loaded machine would count as drift the other way. The reader runs at
+real-time priority where it may (as root), so that its own wait for the
+processor is not counted; the programs keep the normal priority.
 
 The launched helper writes down the wall-clock time it started at; how long
 after "...execution!" that is (the OS starting the launched program) is
-kept as context.
+kept as context, and so is the drift from the first line alone.
 
 Usage: drift.py --program P --stamp S --out JSON [--delay 20] [--runs 2]
                 [--wine LOADER --wineprefix DIR]
@@ -22,6 +27,7 @@ import fcntl
 import json
 import os
 import pty
+import re
 import select
 import shutil
 import signal
@@ -35,7 +41,8 @@ import tty
 
 RUN_SLACK = 60    # seconds a run may take beyond its delay before it counts as hung
 STAMP_TIMEOUT = 30
-EXECUTION = b"...execution!"
+# A countdown line, or "...execution!".
+LINE = re.compile(rb"(?<![0-9])([0-9]+) second remain\.\.\.|\.\.\.execution!")
 
 
 def windows_path(path):
@@ -82,12 +89,9 @@ class Runner:
             self._wineserver("-k")
 
     def _read_output(self, master, process, timeout):
-        """Reads the terminal to its end; when each marker first showed,
-        as (monotonic ns, wall-clock ns) by name."""
-        markers = {"first": f"{self.delay} second remain...".encode(),
-                   "execution": EXECUTION}
-        if self.delay == 0:
-            del markers["first"]
+        """Reads the terminal to its end; when each countdown line and
+        "...execution!" first showed there, as (monotonic ns, wall-clock ns),
+        by the seconds a line counts (0 for "...execution!")."""
         seen = {}
         output = b""
         deadline = time.monotonic() + timeout
@@ -107,15 +111,17 @@ class Runner:
             now = (time.monotonic_ns(), time.time_ns())
             if not data:
                 return seen, output
+            # Only what ends in the new data: a console may draw a line again.
+            new_from = len(output)
             output += data
-            for name, text in markers.items():
-                if name not in seen and text in output:
-                    seen[name] = now
+            for line in LINE.finditer(output):
+                if line.end() > new_from:
+                    seconds = int(line.group(1)) if line.group(1) else 0
+                    seen.setdefault(seconds, now)
 
     def countdown(self, delay):
-        """Times of the first countdown line and of "...execution!", and
-        the helper's stamp."""
-        self.delay = delay
+        """When each line showed, by the seconds it counts (0 for
+        "...execution!"), and how long after it the helper stamped."""
         name = windows_path(self.stamp) if self.wine else self.stamp
         with open(os.path.join(self.workdir, "Tolvarin.ini"), "wb") as ini:
             ini.write(f"{delay}\r\n{name}\r\n\r\n\r\n".encode())
@@ -124,7 +130,7 @@ class Runner:
             os.remove(record)
         master, terminal = pty.openpty()
         tty.setraw(terminal)  # no line-end translation by the terminal
-        fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 100, 120, 0, 0))
         command = [self.wine, self.program] if self.wine else [self.program]
         try:
             process = subprocess.Popen(command, cwd=self.workdir, env=self.env,
@@ -139,8 +145,8 @@ class Runner:
             if terminal is not None:
                 os.close(terminal)
             os.close(master)
-        if len(seen) != (2 if delay else 1):
-            raise SystemExit(f"drift: no countdown on the terminal"
+        if sorted(seen) != list(range(delay + 1)):
+            raise SystemExit(f"drift: countdown incomplete on the terminal"
                              f" (exit code {process.returncode}): {output[-300:]!r}")
         deadline = time.monotonic() + STAMP_TIMEOUT
         while True:
@@ -153,11 +159,16 @@ class Runner:
                 raise SystemExit(f"drift: no launch within {STAMP_TIMEOUT} s"
                                  f" (exit code {process.returncode})")
             time.sleep(0.01)
-        run = {"execution": seen["execution"][0],
-               "launch_latency": int(text.split()[0]) - seen["execution"][1]}
-        if delay:
-            run["first"] = seen["first"][0]
-        return run
+        return {"lines": {k: seen[k][0] for k in seen},
+                "launch_latency": int(text.split()[0]) - seen[0][1]}
+
+
+def drift(delay, lines):
+    """Nanoseconds "...execution!" came after the countdown's start plus
+    the delay. No line may come before its time: the start is where the
+    line that came soonest after its time puts it."""
+    start = min(lines[k] - (delay - k) * 10**9 for k in range(1, delay + 1))
+    return lines[0] - start - delay * 10**9
 
 
 def main():
@@ -171,6 +182,16 @@ def main():
     parser.add_argument("--wineprefix")
     args = parser.parse_args()
 
+    # The terminal's reader notes when output arrives: at real-time priority
+    # (where allowed) a loaded machine delays that little. The programs it
+    # starts run at normal priority.
+    try:
+        os.sched_setscheduler(0, os.SCHED_FIFO | os.SCHED_RESET_ON_FORK,
+                              os.sched_param(10))
+        observer = "real-time"
+    except (AttributeError, OSError):
+        observer = "normal"
+
     workdir = tempfile.mkdtemp(prefix="tolvarin-drift-")
     runner = Runner(args, workdir)
     try:
@@ -182,8 +203,10 @@ def main():
         shutil.rmtree(workdir, ignore_errors=True)
     with open(args.out, "w") as out:
         json.dump({"delay": args.delay, "wine": bool(args.wine),
-                   "runs": [{"drift": run["execution"] - run["first"]
-                                      - args.delay * 10**9,
+                   "observer_priority": observer,
+                   "runs": [{"drift": drift(args.delay, run["lines"]),
+                             "first_line_drift": run["lines"][0]
+                             - run["lines"][args.delay] - args.delay * 10**9,
                              "launch_latency": run["launch_latency"]}
                             for run in runs]}, out)
 
