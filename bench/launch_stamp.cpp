@@ -1,7 +1,8 @@
 // Launched by the program in the countdown bench: appends the wall-clock
 // time it started at, in nanoseconds since 1970, to a file beside itself
 // named after it with ".stamp" added. The bench compares that with the time
-// it started the program. Built for Linux and, by hand, for Windows.
+// "...execution!" showed on its terminal: how long the OS took to start the
+// launched program. Built for Linux and, by hand, for Windows.
 #ifdef _WIN32
 #ifndef _WIN32_WINNT
 #define _WIN32_WINNT \

@@ -106,15 +106,23 @@ def drift_rows(at):
             continue
         data = json.load(open(at(f"drift-{name}.json")))
         delay = data["delay"]
-        # Nanoseconds from starting the program to the launched helper.
-        zero = statistics.median(data["zero"]) / 1e9
-        delayed = statistics.median(data["delayed"]) / 1e9
-        drift = delayed - zero - delay
-        yield (f"3 countdown drift, delay {delay}, {what}"
-               f" ({len(data['delayed'])} + {len(data['zero'])} runs)",
-               f"{drift * 1e3:+.1f} ms", f"delay 0 launches after {ms(zero)}",
-               f"{(delayed - zero) / delay:.5f}", "<= 5 ms",
-               verdict(drift <= 0.005))
+        # Nanoseconds: "...execution!" after the countdown's start plus the
+        # delay, that from the first line alone, and the launched helper's
+        # start after "...execution!".
+        runs = data["runs"]
+        drifts = [run["drift"] / 1e6 for run in runs]
+        drift = statistics.median(drifts)
+        first = statistics.median(run["first_line_drift"] for run in runs) / 1e6
+        latency = statistics.median(run["launch_latency"] for run in runs) / 1e6
+        listed = ", ".join(f"{d:+.1f}" for d in drifts)
+        yield (f"3 countdown drift, delay {delay}, {what} ({len(drifts)} runs)",
+               f"{drift:+.1f} ms", f"runs {listed} ms",
+               f"{(delay + drift / 1e3) / delay:.5f}", "<= 5 ms",
+               verdict(drift <= 5))
+        yield ("  context: from the first line alone", f"{first:+.1f} ms", "-",
+               "-", "-", "info")
+        yield ("  context: launched helper starts after", f"{latency:.2f} ms",
+               "-", "-", "-", "info")
 
 
 # Goals of the hostile settings files: a limit in bytes from the file's
@@ -247,11 +255,12 @@ def main():
     print("peak RSS by /usr/bin/time %M (-v's maximum resident set size);"
           " in-process rates by Google")
     print("Benchmark on CPU time (median of 3 repetitions). Countdown drift:"
-          " (launch after delay 20)")
-    print("- (launch after delay 0) - 20 s, each from starting the program to"
-          " the launched helper's")
-    print("clock stamp. Hostile files: one run each, at most 120 s, under"
-          " ulimit -v 4 GiB.")
+          " when \"...execution!\" shows on")
+    print("a terminal, less 20 s after the countdown's start as the line"
+          " soonest after its time puts it;")
+    print("the helper's start from that line to its clock stamp. Hostile"
+          " files: one run each, at most")
+    print("120 s, under ulimit -v 4 GiB.")
     print("Raw results:", results)
     missed = sum(1 for r in rows if r[5] == "MISSED")
     print(f"{missed} goal(s) missed. bench/run.sh took {elapsed_ms / 1000:.0f} s.")

@@ -137,12 +137,13 @@ if wanted countdown; then
 fi
 
 # --- 3b. countdown drift ----------------------------------------------------
-# Delay 20 against delay 0, each launching a helper that stamps the time it
-# starts at, natively and the win64 exe under Wine.
+# From the first countdown line to "...execution!", each as it shows on a
+# terminal, for a delay of 20; the launched helper stamps the time it starts
+# at. Natively and the win64 exe under Wine.
 if wanted drift; then
-  say "3. countdown drift: delay 20 against delay 0, native (about $((20 * drift_runs + 2)) s)"
+  say "3. countdown drift: delay 20 on a terminal, native (about $((20 * drift_runs + 1)) s)"
   "$python" "$root/bench/drift.py" --program "$program" --stamp "$build/micro/launch_stamp" \
-    --delay 20 --zero-runs 7 --delay-runs "$drift_runs" --out "$results/drift-native.json" ||
+    --delay 20 --runs "$drift_runs" --out "$results/drift-native.json" ||
     echo "drift.py failed" >"$results/drift-native.skipped"
   wine=/usr/lib/wine/wine64
   if [[ ! -x $wine ]]; then
@@ -159,7 +160,7 @@ if wanted drift; then
     fi
     "$python" "$root/bench/drift.py" --program "$build/win64/tolvarin.exe" \
       --stamp "$stamp_exe" --wine "$wine" --wineprefix "$build/wineprefix" \
-      --delay 20 --zero-runs 7 --delay-runs "$drift_runs" --out "$results/drift-wine.json" ||
+      --delay 20 --runs "$drift_runs" --out "$results/drift-wine.json" ||
       echo "drift.py failed" >"$results/drift-wine.skipped"
   fi
 fi

@@ -6,9 +6,9 @@
 
 namespace {
 
-// Sleeps are cut into pieces of at most an hour, well below Sleep's
-// "forever".
-constexpr std::uint64_t kLongestSleep = 3600 * 1000;
+// The OS's sleep may stop while the machine is suspended: sleeps of at most
+// a second let a resume show within one.
+constexpr std::uint64_t kLongestSleep = 1000;
 
 [[noreturn]] void ShowLaunchFailure(const platform::OsError& result) {
   BeginErrorScreen();
@@ -54,11 +54,10 @@ std::string_view LaunchFailureReason(platform::ErrorKind error) {
   return "error";
 }
 
-void WaitUntil(std::uint64_t start, std::uint64_t offset) {
+void WaitUntil(ClockGuard& clock, std::uint64_t offset) {
   platform::Platform& os = platform::Os();
   for (;;) {
-    // Unsigned differences stay right across a wrap of the clock.
-    std::uint64_t elapsed = os.MonotonicMilliseconds() - start;
+    std::uint64_t elapsed = clock.Elapsed(os.ReadClocks());
     if (elapsed >= offset) return;
     std::uint64_t left = offset - elapsed;
     os.SleepMilliseconds(
@@ -84,15 +83,15 @@ void CountDownAndLaunch(const LaunchSettings& settings) {
   // passed, and the launch when Delay have: time spent writing, timer
   // overshoot or a stopped process delay no later line. A program that
   // fell behind writes the lines it owes at once.
-  const std::uint64_t start = platform::Os().MonotonicMilliseconds();
+  ClockGuard clock(platform::Os().ReadClocks());
   const auto delay = static_cast<std::uint64_t>(settings.Delay);
   for (std::uint64_t remaining = delay; remaining >= 1; --remaining) {
-    WaitUntil(start, (delay - remaining) * 1000);
+    WaitUntil(clock, (delay - remaining) * 1000);
     out.Write(static_cast<std::int32_t>(remaining));
     out.Write(" second remain...");
     out.WriteLine();
   }
-  WaitUntil(start, delay * 1000);
+  WaitUntil(clock, delay * 1000);
   out.Write("...execution!", 20);
   out.WriteLine();
 

@@ -110,55 +110,116 @@ TEST_F(CountDownTest, EachLineIsOnConsoleBeforeItsSecond) {
 }
 
 // The launch is due Delay seconds after the countdown began, on the clock,
-// whatever the writes and sleeps cost on the way.
+// whatever the writes and sleeps cost on the way, and whatever the fine
+// clock does: the tick count holds it. Times are true times.
 TEST_F(CountDownTest, KeepsItsDeadline) {
+  // Once `after` is on screen, or right after the countdown's first reading
+  // of the clocks when it is empty, the machine stops for `stall` (both
+  // clocks go on) and the fine clock alone moves by `fine_step`.
+  struct Bend {
+    std::string after;
+    std::uint64_t stall;
+    std::int64_t fine_step;
+  };
   struct Row {
     const char* name;
     std::uint64_t start;
+    std::uint32_t ticks_at_start;
     std::uint64_t overshoot;  // every sleep lasts this much longer
-    std::string stall_after;  // the clock jumps once this is on screen
-    std::uint64_t stall;
+    std::vector<Bend> bends;
     std::vector<unsigned> sleeps;
     std::uint64_t launch_after;  // how long after the start
   };
+  constexpr std::int64_t kHour = 3600 * 1000;
   const Row rows[] = {
-      {"on time", 5000, 0, "", 0, {1000, 1000, 1000}, 3000},
-      {"overshoot is not added up", 5000, 30, "", 0, {1000, 970, 970}, 3030},
+      {"on time", 5000, 5000, 0, {}, {1000, 1000, 1000}, 3000},
+      {"overshoot is not added up", 5000, 5000, 30, {}, {1000, 970, 970}, 3030},
       {"stopped mid-way: lines owed come at once",
        5000,
+       5000,
        0,
-       "3 second remain",
-       1500,
+       {{"3 second remain", 1500, 0}},
        {500, 1000},
        3000},
       {"stopped past the deadline: launches at once",
        5000,
+       5000,
        0,
-       "3 second remain",
-       7000,
+       {{"3 second remain", 7000, 0}},
        {},
        7000},
-      {"clock wraps during the countdown",
+      {"fine clock wraps during the countdown",
        UINT64_MAX - 1500,
+       5000,
        0,
-       "",
-       0,
+       {},
        {1000, 1000, 1000},
+       3000},
+      {"fine clock steps back at the start",
+       5000,
+       5000,
+       0,
+       {{"", 0, -300}},
+       {1000, 1000, 1000},
+       3000},
+      {"fine clock steps back mid-way",
+       5000,
+       5000,
+       0,
+       {{"2 second remain", 0, -300}},
+       {1000, 1000, 1000},
+       3000},
+      {"fine clock steps back a little and returns: nothing counts twice",
+       5000,
+       5000,
+       0,
+       {{"", 0, -50}, {"1 second remain", 0, 50}},
+       {1000, 50, 1000, 950},
+       3000},
+      {"fine clock leaps an hour: on time by the ticks",
+       5000,
+       5000,
+       0,
+       {{"2 second remain", 0, kHour}},
+       {1000, 1000, 1000},
+       3000},
+      {"tick count wraps, then the fine clock leaps",
+       5000,
+       UINT32_MAX - 1500,
+       0,
+       {{"1 second remain", 0, kHour}},
+       {1000, 1000, 1000},
+       3000},
+      {"fine clock stood still while suspended: the ticks bring it up",
+       5000,
+       5000,
+       0,
+       {{"3 second remain", 1500, -1500}},
+       {500, 1000},
        3000},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     FakePlatform& fake = NewFake();
     fake.clock_ms = row.start;
+    fake.tick_offset_ms =
+        row.ticks_at_start - static_cast<std::uint32_t>(row.start);
     fake.sleep_overshoot_ms = row.overshoot;
-    bool stalled = false;
-    fake.on_write = [&](FakePlatform& self) {
-      if (!stalled && !row.stall_after.empty() &&
-          self.output.find(row.stall_after) != std::string::npos) {
-        stalled = true;
-        self.clock_ms += row.stall;
+    std::vector<bool> done(row.bends.size());
+    auto bend = [&](FakePlatform& self) {
+      for (std::size_t i = 0; i < row.bends.size(); ++i) {
+        const Bend& next = row.bends[i];
+        bool due = next.after.empty()
+                       ? self.clock_reads >= 1
+                       : self.output.find(next.after) != std::string::npos;
+        if (done[i] || !due) continue;
+        done[i] = true;
+        self.clock_ms += next.stall;
+        self.fine_error_ms += next.fine_step;
       }
     };
+    fake.on_write = bend;
+    fake.on_clock_read = bend;
     std::string output = RunOnConsole(fake, Settings(3, "prog", "", ""));
     EXPECT_EQ(output,
               "  ...done!\r\nLaunch prog \r\n" + Countdown(3) + kExecution);
@@ -168,13 +229,19 @@ TEST_F(CountDownTest, KeepsItsDeadline) {
   }
 }
 
-TEST_F(CountDownTest, LargestDelayNeitherOverflowsNorSleepsForever) {
+// Each sleep here lasts 2^31 ms longer, so the largest delay is over in
+// about a thousand sleeps and the tick count wraps some 500 times.
+TEST_F(CountDownTest, LargestDelayNeitherOverflowsNorSleepsLong) {
   FakePlatform& fake = NewFake();
-  fake.clock_ms = UINT64_MAX - 10;
+  const std::uint64_t start = UINT64_MAX - 10;
+  fake.clock_ms = start;
+  fake.sleep_overshoot_ms = std::uint64_t{1} << 31;
   const std::uint64_t largest = 2147483647ull * 1000;
-  WaitUntil(fake.clock_ms, largest);
-  EXPECT_EQ(fake.clock_ms - (UINT64_MAX - 10), largest);
-  for (unsigned sleep : fake.sleeps) EXPECT_LE(sleep, 3600u * 1000);
+  ClockGuard clock(fake.ReadClocks());
+  WaitUntil(clock, largest);
+  EXPECT_GE(fake.clock_ms - start, largest);
+  EXPECT_LT(fake.clock_ms - start, largest + fake.sleep_overshoot_ms + 1000);
+  for (unsigned sleep : fake.sleeps) ASSERT_LE(sleep, 1000u);
 }
 
 TEST_F(CountDownTest, NulShowsWholeStringButLaunchStopsThere) {

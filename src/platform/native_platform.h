@@ -29,7 +29,7 @@ class NativePlatform final : public Platform {
   ReadResult ReadStdin(char* buffer, std::size_t size) override;
   bool LineFeedEndsInput() override;
   File OpenSettingsFile(const char* name) override;
-  std::uint64_t MonotonicMilliseconds() override;
+  ClockReading ReadClocks() override;
   void SleepMilliseconds(unsigned milliseconds) override;
   Shell* GetShell() override;
   Spawner* GetSpawner() override;

@@ -51,6 +51,16 @@ struct FileInfo {
 using FileHandle = std::intptr_t;
 inline constexpr FileHandle kNoFile = -1;
 
+/// The OS's two clocks, read together, in milliseconds from any start.
+struct ClockReading {
+  /// Fine, and counts time the machine was suspended; on some hardware it
+  /// steps back or leaps (the performance counter, CLOCK_BOOTTIME).
+  std::uint64_t fine = 0;
+  /// Coarse (about 16 ms) and steady; counts suspended time and wraps every
+  /// 49.7 days (GetTickCount). On POSIX the fine clock's low 32 bits.
+  std::uint32_t ticks = 0;
+};
+
 class Platform;
 
 /// A file opened for reading, read on from where the last read ended, and
@@ -131,8 +141,9 @@ class Platform {
   /// whose name matches in another letter case. Not open on any failure.
   virtual File OpenSettingsFile(const char* name) = 0;
 
-  /// Milliseconds on a clock that never goes back; any start point.
-  virtual std::uint64_t MonotonicMilliseconds() = 0;
+  /// Reads both clocks, one right after the other.
+  virtual ClockReading ReadClocks() = 0;
+  /// May sleep longer; on some OSes the time suspended does not count.
   virtual void SleepMilliseconds(unsigned milliseconds) = 0;
 
   /// The OS's shell, or null where it has none.

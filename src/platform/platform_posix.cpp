@@ -171,11 +171,16 @@ void NativePlatform::CloseFile(FileHandle file) {
   close(static_cast<int>(file));
 }
 
-std::uint64_t NativePlatform::MonotonicMilliseconds() {
+// CLOCK_BOOTTIME goes on while the machine is suspended, as the Windows
+// clocks do; CLOCK_MONOTONIC stops. Kernels before 2.6.39 lack it.
+ClockReading NativePlatform::ReadClocks() {
   timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::uint64_t>(now.tv_sec) * 1000 +
-         static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
+  if (clock_gettime(CLOCK_BOOTTIME, &now) != 0) {
+    clock_gettime(CLOCK_MONOTONIC, &now);
+  }
+  std::uint64_t ms = static_cast<std::uint64_t>(now.tv_sec) * 1000 +
+                     static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
+  return {ms, static_cast<std::uint32_t>(ms)};
 }
 
 void NativePlatform::SleepMilliseconds(unsigned milliseconds) {

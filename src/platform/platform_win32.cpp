@@ -154,17 +154,21 @@ bool NativePlatform::RewindFile(FileHandle file) {
 
 void NativePlatform::CloseFile(FileHandle file) { CloseHandle(ToHandle(file)); }
 
-// The performance counter does not wrap, unlike GetTickCount, and is finer
-// than the 15.6 ms timer tick; it works on every Windows since XP. Split so
-// that the product cannot overflow.
-std::uint64_t NativePlatform::MonotonicMilliseconds() {
+// The performance counter is fine-grained and does not wrap, but on some
+// multi-processor machines and chipsets it steps back or leaps; GetTickCount
+// is the steady one to hold it to (XP has no GetTickCount64). The counter's
+// product is split so that it cannot overflow.
+ClockReading NativePlatform::ReadClocks() {
   LARGE_INTEGER count;
   LARGE_INTEGER frequency;
   QueryPerformanceCounter(&count);
+  DWORD ticks = GetTickCount();
   QueryPerformanceFrequency(&frequency);
-  auto ticks = static_cast<std::uint64_t>(count.QuadPart);
+  auto counted = static_cast<std::uint64_t>(count.QuadPart);
   auto per_second = static_cast<std::uint64_t>(frequency.QuadPart);
-  return ticks / per_second * 1000 + ticks % per_second * 1000 / per_second;
+  return {
+      counted / per_second * 1000 + counted % per_second * 1000 / per_second,
+      static_cast<std::uint32_t>(ticks)};
 }
 
 void NativePlatform::SleepMilliseconds(unsigned milliseconds) {

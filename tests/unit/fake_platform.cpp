@@ -57,7 +57,21 @@ bool FakePlatform::RewindFile(platform::FileHandle file) {
   return true;
 }
 
+platform::ClockReading FakePlatform::ReadClocks() {
+  platform::ClockReading now{
+      clock_ms + static_cast<std::uint64_t>(fine_error_ms),
+      static_cast<std::uint32_t>(clock_ms) + tick_offset_ms};
+  ++clock_reads;
+  if (on_clock_read) on_clock_read(*this);
+  return now;
+}
+
 void FakePlatform::SleepMilliseconds(unsigned milliseconds) {
+  // A wait that never ends fails its test instead of hanging it.
+  if (sleeps.size() >= kMostSleeps) {
+    ADD_FAILURE() << "still sleeping after " << kMostSleeps << " sleeps";
+    throw EndlessWait{};
+  }
   sleeps.push_back(milliseconds);
   output_at_sleep.push_back(output.size());
   clock_ms += milliseconds + sleep_overshoot_ms;

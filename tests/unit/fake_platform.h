@@ -23,6 +23,9 @@ struct ExitCalled {
   int code;
 };
 
+/// Thrown by FakePlatform::SleepMilliseconds after kMostSleeps sleeps.
+struct EndlessWait {};
+
 class FakePlatform : public platform::Platform,
                      public platform::Shell,
                      public platform::Spawner {
@@ -38,6 +41,8 @@ class FakePlatform : public platform::Platform,
     std::string directory;
   };
 
+  static constexpr std::size_t kMostSleeps = 100000;
+
   FakePlatform() { SetArgv({"tolvarin"}); }
   virtual ~FakePlatform() = default;
 
@@ -51,8 +56,16 @@ class FakePlatform : public platform::Platform,
   std::map<std::string, std::string> files;  // settings files by name
   std::size_t file_read_limit = 0;           // 0: as much as asked
   bool rewind_fails = false;
+  /// The true time: sleeps and launches are timed by it, and the tick count
+  /// keeps to it.
   std::uint64_t clock_ms = 5000;
   std::uint64_t sleep_overshoot_ms = 0;  // each sleep lasts this much longer
+  /// How far the fine clock reads off the true time (a step back, a leap).
+  std::int64_t fine_error_ms = 0;
+  /// The 32-bit tick count is the true time plus this.
+  std::uint32_t tick_offset_ms = 0;
+  /// Called after each reading of the clocks, e.g. to bend one.
+  std::function<void(FakePlatform&)> on_clock_read;
   /// Called after each write to standard output, e.g. to move the clock.
   std::function<void(FakePlatform&)> on_write;
   bool has_shell = true;            // otherwise programs are spawned
@@ -74,6 +87,7 @@ class FakePlatform : public platform::Platform,
   /// which a real exit leaves to the OS.
   std::vector<platform::FileHandle> closed;
   bool exited = false;
+  std::size_t clock_reads = 0;
   std::vector<unsigned> sleeps;
   std::vector<Launched> launches;  // through the shell
   std::vector<Spawned> spawns;
@@ -88,7 +102,7 @@ class FakePlatform : public platform::Platform,
   ReadResult ReadStdin(char* buffer, std::size_t size) override;
   bool LineFeedEndsInput() override { return lf_ends_input; }
   platform::File OpenSettingsFile(const char* name) override;
-  std::uint64_t MonotonicMilliseconds() override { return clock_ms; }
+  platform::ClockReading ReadClocks() override;
   void SleepMilliseconds(unsigned milliseconds) override;
   platform::Shell* GetShell() override { return has_shell ? this : nullptr; }
   platform::Spawner* GetSpawner() override {

@@ -1,0 +1,17 @@
+#include "launch/clock_guard.h"
+
+std::uint64_t ClockGuard::Elapsed(platform::ClockReading now) {
+  // The unsigned difference is right across a wrap of the tick count.
+  ticks_ += static_cast<std::uint32_t>(now.ticks - last_ticks_);
+  last_ticks_ = now.ticks;
+  // Fine readings are taken from a fixed origin rather than added up step
+  // by step: a reading that steps back and one that returns then cancel
+  // out, instead of counting the return twice.
+  auto fine = static_cast<std::int64_t>(now.fine - fine_origin_);
+  if (fine < ticks_ - kSlackMs || fine > ticks_ + kSlackMs) {
+    fine_origin_ = now.fine - static_cast<std::uint64_t>(ticks_);
+    fine = ticks_;
+  }
+  if (fine > elapsed_) elapsed_ = fine;
+  return static_cast<std::uint64_t>(elapsed_);
+}
