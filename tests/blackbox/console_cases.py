@@ -11,6 +11,7 @@ import shlex
 import shutil
 import signal
 import subprocess
+import termios
 import time
 
 from cases import (BANNER, CRLF, EXECUTION, HELP, NOT_FOUND, READING, announcement, case,
@@ -52,9 +53,11 @@ class Terminal:
             "set-option", "-g", "remain-on-exit", "on", ";",
             "new-session", "-d", "-x", "100", "-y", "50", "-c", ctx.workdir, *command, ";",
             "pipe-pane", "-O", "cat >" + shlex.quote(self.raw_path))
-        if started.returncode != 0:
+        server = self._tmux("display-message", "-p", "#{pid}").stdout.strip()
+        if started.returncode != 0 or not server.isdigit():
             self.close()
             raise CaseFailed(f"tmux did not start: {started.stderr!r}")
+        self.server = int(server)
 
     def __enter__(self):
         return self
@@ -83,7 +86,8 @@ class Terminal:
             return b""
 
     def keys(self, *keys, literal=False):
-        self._tmux("send-keys", *(["-l"] if literal else []), *keys)
+        sent = self._tmux("send-keys", *(["-l"] if literal else []), *keys)
+        check(sent.returncode == 0, f"keys {keys} not sent: {sent.stderr!r}")
 
     def ended(self):
         """None while the program runs; then its exit status and the signal
@@ -91,10 +95,33 @@ class Terminal:
         out = self._tmux("display-message", "-p",
                          "#{pane_dead} #{pane_dead_status} #{pane_dead_signal}")
         dead, _, rest = out.stdout.decode().strip().partition(" ")
+        status, _, signal_number = rest.partition(" ")
         if dead != "1":
             return None
-        status, _, signal_number = rest.partition(" ")
+        if not (status or signal_number):
+            # The pane is dead at the end of its output; the status comes
+            # with SIGCHLD, which tmux misses when it arrives while the
+            # pane's utmp entry is being removed (the helper for that has a
+            # SIGCHLD handler of its own). Another one makes it look.
+            os.kill(self.server, signal.SIGCHLD)
+            return None
         return (int(status) if status else None, int(signal_number) if signal_number else None)
+
+    def wait_reading(self):
+        """Waits until the program reads its input. Wine's console takes the
+        terminal out of line mode only then: a key typed earlier goes through
+        line mode, where an Enter turns into an LF that the console later
+        takes for Ctrl-J. A native program reads through line mode itself,
+        so there is nothing to wait for."""
+        if not self.ctx.windows:
+            return
+        tty = self._tmux("display-message", "-p", "#{pane_tty}").stdout.decode().strip()
+        fd = os.open(tty, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+        try:
+            self.wait("the console's reading", lambda: not termios.tcgetattr(fd)[3] & termios.ICANON
+                      or self.ended() is not None)
+        finally:
+            os.close(fd)
 
     def wait(self, what, done, timeout=WAIT):
         """Polls done() until it is true; on timeout fails with the screen."""
@@ -129,12 +156,8 @@ class Terminal:
             with open(f"/proc/{pid}/stat", "rb") as stat:
                 return stat.read().rsplit(b")", 1)[1].split()[3]
 
-        server = self._tmux("display-message", "-p", "#{pid}").stdout.strip()
+        server_session = session(self.server)
         left = []
-        try:
-            server_session = session(int(server))
-        except (OSError, ValueError, IndexError):
-            raise CaseFailed(f"no tmux server to ask ({server!r})")
         for pid in self._marked():
             try:
                 if session(pid) != server_session:
@@ -147,11 +170,15 @@ class Terminal:
         # The server's end hangs the pane up; whatever outlives that (a Wine
         # process, a launched program) goes by its mark.
         self._tmux("kill-server")
-        for pid in self._marked():
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except OSError:
-                pass
+        # Until none is left: one being killed may be starting another.
+        deadline = time.monotonic() + 10
+        while (left := self._marked()) and time.monotonic() < deadline:
+            for pid in left:
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except OSError:
+                    pass
+            time.sleep(POLL)
 
 
 def trimmed(lines):
@@ -211,6 +238,7 @@ def _(ctx, row):
     with Terminal(ctx, args) as term:
         wait_output(ctx, term, expected)
         check(term.ended() is None, "ended without waiting for Enter")
+        term.wait_reading()
         term.keys("Enter")
         expect_end(term)
 
@@ -220,6 +248,7 @@ def _(ctx):
     typed = "abc /? x"
     with Terminal(ctx, ["?"]) as term:
         wait_output(ctx, term, BANNER + HELP)
+        term.wait_reading()
         term.keys(typed, literal=True)
         # The terminal (natively) or the console (Wine) echoes it.
         term.wait("the typed text", lambda: term.screen()[-1:] == [typed] or term.ended())
