@@ -1,9 +1,9 @@
 """Cases on a terminal, where a user meets the program: it runs in a tmux
-pane, keys are typed into it and what the pane shows is read back. Wine
-gives a Windows build a real console there (it does when standard input and
-output are both a terminal), so these cases see the console's code page, its
-Enter key and its Ctrl-C; the native build gets a pseudo-terminal, whose raw
-bytes are read as well."""
+pane, keys are typed into it and what the pane shows is read back. Under
+Wine a Windows build gets a real console there, drawn on the terminal and
+taking its keys (standard input and output are both the terminal), so these
+cases see the console's code page, its Enter key and its Ctrl-C; the native
+build gets a pseudo-terminal, whose raw bytes are read as well."""
 
 import difflib
 import os
