@@ -8,7 +8,7 @@ packages=(cmake ninja-build g++)
 if [[ "${1:-}" == "--all" ]]; then
   packages+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 libgtest-dev
              libbenchmark-dev python3 python3-pefile clang
-             libclang-rt-14-dev hyperfine dpkg-dev groff-base man-db unzip
+             libclang-rt-14-dev hyperfine dpkg-dev groff-base man-db unzip tmux
              lintian)
 fi
 

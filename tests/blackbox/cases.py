@@ -586,50 +586,6 @@ def _(ctx):
         check(record["args"] == [b"params"], f"arguments {record['args']!r}")
 
 
-@case("on a terminal each countdown line shows as it is written")
-def _(ctx):
-    if ctx.windows:
-        raise Skip("Wine gives a Windows program no console on a pseudo-terminal")
-    import pty
-    import select
-    import tty
-    rec, name = launch_ok(ctx, b"2")
-    master, slave = pty.openpty()
-    tty.setraw(slave)  # no line-end translation by the terminal
-    started = time.monotonic()
-    process = subprocess.Popen([ctx.target.program], cwd=ctx.workdir, stdin=subprocess.DEVNULL,
-                               stdout=slave, stderr=subprocess.DEVNULL)
-    os.close(slave)
-    seen = b""
-    first_at = second_at = None
-    deadline = started + 30
-    while time.monotonic() < deadline:
-        ready, _, _ = select.select([master], [], [], 0.1)
-        if ready:
-            try:
-                chunk = os.read(master, 4096)
-            except OSError:
-                break
-            if not chunk:
-                break
-            seen += chunk
-            now = time.monotonic()
-            if first_at is None and b"2 second remain...\r\n" in seen:
-                first_at = now
-            if second_at is None and b"1 second remain...\r\n" in seen:
-                second_at = now
-        elif process.poll() is not None:
-            break
-    process.wait(timeout=10)
-    os.close(master)
-    check(first_at is not None and second_at is not None, f"countdown lines seen: {seen!r}")
-    # The line for 2 must arrive on its own, during its second and a second
-    # before the line for 1, not when the buffer fills or the run ends.
-    check(first_at - started < 2.0, f"first line after {first_at - started:.2f}s")
-    check(second_at - first_at >= 0.5, f"lines {second_at - first_at:.2f}s apart")
-    ctx.wait_record(rec)
-
-
 # --- Hostile surroundings --------------------------------------------------
 section("hostile")
 
@@ -1022,3 +978,7 @@ def _(ctx, address):
     record = ctx.wait_record(rec)[0]
     check(record["cmdline"].endswith(b'"' + address + b'"'),
           f"command line {record['cmdline'][-80:]!r}")
+
+
+# The cases on a terminal (a console under Wine) are a file of their own.
+import console_cases  # noqa: E402,F401

@@ -1,0 +1,319 @@
+"""Cases on a terminal, where a user meets the program: it runs in a tmux
+pane, keys are typed into it and what the pane shows is read back. Under
+Wine a Windows build gets a real console there, drawn on the terminal and
+taking its keys (standard input and output are both the terminal), so these
+cases see the console's code page, its Enter key and its Ctrl-C; the native
+build gets a pseudo-terminal, whose raw bytes are read as well."""
+
+import difflib
+import os
+import shlex
+import shutil
+import signal
+import subprocess
+import termios
+import time
+
+from cases import (BANNER, CRLF, EXECUTION, HELP, NOT_FOUND, READING, announcement, case,
+                   countdown, launch_ok, section, table)
+from harness import CaseFailed, Skip, check
+
+section("console")
+
+# Bounds for what comes within a second or two on an idle machine; they only
+# turn a hang into a failure.
+WAIT = 30
+POLL = 0.05
+DEAD_PANE = "Pane is dead"  # tmux's line under a pane whose program ended
+
+
+class Terminal:
+    """The program in the only pane of a tmux server of its own (a private
+    socket, so parallel cases and other users never meet). Closing it ends
+    the server and every process the case started: they all carry a mark in
+    their environment, which Wine hands on to the processes it starts."""
+
+    def __init__(self, ctx, args=()):
+        if shutil.which("tmux") is None:
+            raise Skip("tmux is not installed (bash scripts/install-deps.sh --all)")
+        self.ctx = ctx
+        self.socket = ctx.path("tmux.sock")
+        self.raw_path = ctx.path("pane.raw")
+        self.mark = b"TOLVARIN_TERMINAL=" + os.fsencode(self.socket)
+        self.env = dict(ctx.target.env, TOLVARIN_TERMINAL=self.socket,
+                        # Wine draws the console in the terminal's character
+                        # set: UTF-8 lets the OEM box characters through.
+                        LC_ALL="C.UTF-8")
+        self.env.pop("TMUX", None)
+        command = ctx.target.command(list(args), None, None)
+        # One command list, so the pane keeps its exit status and has its
+        # bytes piped out before the server reads the first of them.
+        started = self._tmux(
+            "-f", "/dev/null", "start-server", ";",
+            "set-option", "-g", "remain-on-exit", "on", ";",
+            "new-session", "-d", "-x", "100", "-y", "50", "-c", ctx.workdir, *command, ";",
+            "pipe-pane", "-O", "cat >" + shlex.quote(self.raw_path))
+        server = self._tmux("display-message", "-p", "#{pid}").stdout.strip()
+        if started.returncode != 0 or not server.isdigit():
+            self.close()
+            raise CaseFailed(f"tmux did not start: {started.stderr!r}")
+        self.server = int(server)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def _tmux(self, *args):
+        return subprocess.run(["tmux", "-S", self.socket, *args], env=self.env,
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+
+    def screen(self):
+        """The pane's lines as shown, from the first one written, without
+        trailing blanks, tmux's note under a pane whose program ended and
+        the empty lines below the last text."""
+        # From the start of the history: the note scrolls the pane a line.
+        shown = self._tmux("capture-pane", "-p", "-S", "-").stdout.decode("utf-8", "replace")
+        return trimmed(line for line in shown.split("\n") if not line.startswith(DEAD_PANE))
+
+    def raw(self):
+        """The bytes the terminal got from the program so far."""
+        try:
+            with open(self.raw_path, "rb") as raw:
+                return raw.read()
+        except FileNotFoundError:
+            return b""
+
+    def keys(self, *keys, literal=False):
+        sent = self._tmux("send-keys", *(["-l"] if literal else []), *keys)
+        check(sent.returncode == 0, f"keys {keys} not sent: {sent.stderr!r}")
+
+    def ended(self):
+        """None while the program runs; then its exit status and the signal
+        that ended it, either None."""
+        out = self._tmux("display-message", "-p",
+                         "#{pane_dead} #{pane_dead_status} #{pane_dead_signal}")
+        dead, _, rest = out.stdout.decode().strip().partition(" ")
+        status, _, signal_number = rest.partition(" ")
+        if dead != "1":
+            return None
+        if not (status or signal_number):
+            # The pane is dead at the end of its output; the status comes
+            # with SIGCHLD, which tmux misses when it arrives while the
+            # pane's utmp entry is being removed (the helper for that has a
+            # SIGCHLD handler of its own). Another one makes it look.
+            os.kill(self.server, signal.SIGCHLD)
+            return None
+        return (int(status) if status else None, int(signal_number) if signal_number else None)
+
+    def wait_reading(self):
+        """Waits until the program reads its input. Wine's console takes the
+        terminal out of line mode only then: a key typed earlier goes through
+        line mode, where an Enter turns into an LF that the console later
+        takes for Ctrl-J. A native program reads through line mode itself,
+        so there is nothing to wait for."""
+        if not self.ctx.windows:
+            return
+        tty = self._tmux("display-message", "-p", "#{pane_tty}").stdout.decode().strip()
+        fd = os.open(tty, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+        try:
+            self.wait("the console's reading", lambda: not termios.tcgetattr(fd)[3] & termios.ICANON
+                      or self.ended() is not None)
+        finally:
+            os.close(fd)
+
+    def wait(self, what, done, timeout=WAIT):
+        """Polls done() until it is true; on timeout fails with the screen."""
+        deadline = time.monotonic() + timeout
+        while not done():
+            if time.monotonic() > deadline:
+                raise CaseFailed(f"{what}: not within {timeout}s; the screen:\n"
+                                 + "\n".join(self.screen()))
+            time.sleep(POLL)
+
+    def wait_end(self, timeout=WAIT):
+        self.wait("the program's end", lambda: self.ended() is not None, timeout)
+        return self.ended()
+
+    def _marked(self):
+        """Pids of the processes that carry this terminal's mark."""
+        found = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open(f"/proc/{pid}/environ", "rb") as environ:
+                    if b"\0" + self.mark + b"\0" in b"\0" + environ.read():
+                        found.append(int(pid))
+            except OSError:
+                pass
+        return found
+
+    def leftovers(self):
+        """What the program left running: marked processes outside the tmux
+        server's session, which holds the server and its byte pipe (the
+        pane's program runs in a session of its own)."""
+        def session(pid):
+            with open(f"/proc/{pid}/stat", "rb") as stat:
+                return stat.read().rsplit(b")", 1)[1].split()[3]
+
+        server_session = session(self.server)
+        left = []
+        for pid in self._marked():
+            try:
+                if session(pid) != server_session:
+                    left.append(pid)
+            except (OSError, IndexError):
+                pass  # gone meanwhile
+        return left
+
+    def close(self):
+        # The server's end hangs the pane up; whatever outlives that (a Wine
+        # process, a launched program) goes by its mark.
+        self._tmux("kill-server")
+        # Until none is left: one being killed may be starting another.
+        deadline = time.monotonic() + 10
+        while (left := self._marked()) and time.monotonic() < deadline:
+            for pid in left:
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except OSError:
+                    pass
+            time.sleep(POLL)
+
+
+def trimmed(lines):
+    lines = [line.rstrip() for line in lines]
+    while lines and not lines[-1]:
+        lines.pop()
+    return lines
+
+
+def drawn(data):
+    """The lines a Windows console shows for DATA: each byte a character of
+    the OEM code page (437 under Wine's C.UTF-8), a line per CR LF. The only
+    backspaces come at the start of a line, where they move nothing."""
+    return trimmed(data.decode("cp437").replace("\b", "").split("\r\n"))
+
+
+def on_tty(data):
+    """DATA as a terminal passes it on: its line discipline turns each LF
+    into CR LF."""
+    return data.replace(b"\n", b"\r\n")
+
+
+def diff(expected, actual):
+    return "\n".join(difflib.unified_diff([repr(line) for line in expected],
+                                          [repr(line) for line in actual],
+                                          "expected", "actual", lineterm="", n=2))
+
+
+def wait_output(ctx, term, expected):
+    """Waits until the program has written exactly EXPECTED: on Windows as
+    the console draws it, natively as the bytes the terminal got."""
+    def shown():
+        return term.screen() if ctx.windows else term.raw()
+
+    want = drawn(expected) if ctx.windows else on_tty(expected)
+    try:
+        term.wait("the expected output", lambda: shown() == want)
+    except CaseFailed:
+        if ctx.windows:
+            raise CaseFailed("the screen differs (- expected, + actual):\n"
+                             + diff(want, shown()))
+        raise CaseFailed("the bytes differ (- expected, + actual):\n"
+                         + diff(want.split(b"\n"), shown().split(b"\n")))
+
+
+def expect_end(term, status=0):
+    ended = term.wait_end()
+    check(ended == (status, None), f"ended with (status, signal) {ended}, expected ({status}, None)")
+
+
+@table("screen with the boxed Enter prompt, ended by Enter", [
+    ("help", ["?"], BANNER + HELP),
+    ("error", [], NOT_FOUND),
+])
+def _(ctx, row):
+    args, expected = row
+    with Terminal(ctx, args) as term:
+        wait_output(ctx, term, expected)
+        check(term.ended() is None, "ended without waiting for Enter")
+        term.wait_reading()
+        term.keys("Enter")
+        expect_end(term)
+
+
+@case("the Enter prompt waits through typed text and ends on Enter")
+def _(ctx):
+    typed = "abc /? x"
+    with Terminal(ctx, ["?"]) as term:
+        wait_output(ctx, term, BANNER + HELP)
+        term.wait_reading()
+        term.keys(typed, literal=True)
+        # The terminal (natively) or the console (Wine) echoes it.
+        term.wait("the typed text", lambda: term.screen()[-1:] == [typed] or term.ended())
+        # Nothing here can prove a wait that lasts; half a second of it has
+        # to do.
+        deadline = time.monotonic() + 0.5
+        while time.monotonic() < deadline:
+            check(term.ended() is None, f"ended on {typed!r} without Enter")
+            time.sleep(POLL)
+        term.keys("Enter")
+        expect_end(term)
+        # Then only the echo: the text and the Enter, an LF once the
+        # terminal has read it. The program writes nothing more.
+        wait_output(ctx, term, BANNER + HELP + typed.encode() + b"\n")
+
+
+@case("countdown lines show one a second, each as it is written")
+def _(ctx):
+    delay = 3
+    rec, name = launch_ok(ctx, b"%d" % delay)
+    # The countdown lines and the execution line, as the screen shows them.
+    lines = [line.decode() for line in (countdown(delay) + EXECUTION).split(CRLF)[:-1]]
+    # When each line was written: at the earliest when the last look that
+    # missed it began, at the latest when the first look that found it
+    # ended. A late look only widens that, so a loaded machine cannot fail
+    # the checks below; lines held back and shown together do.
+    earliest, latest = {}, {}
+    missed_since = time.monotonic()
+
+    def all_seen():
+        nonlocal missed_since
+        began = time.monotonic()
+        screen = term.screen()
+        looked = time.monotonic()
+        for line in lines:
+            if line in screen and line not in latest:
+                earliest[line], latest[line] = missed_since, looked
+        missed_since = began
+        return len(latest) == len(lines)
+
+    with Terminal(ctx) as term:
+        term.wait("the countdown", all_seen)
+        expect_end(term)
+        # The most that can lie between each line and the next.
+        gaps = [latest[later] - earliest[line] for line, later in zip(lines, lines[1:])]
+        shown = ", ".join(f"{gap:.2f}s" for gap in gaps)
+        check(min(gaps) >= 0.5, "lines shown together; at most this far apart: " + shown)
+        span = latest[lines[-1]] - earliest[lines[0]]
+        check(span >= delay - 1, f"the countdown took at most {span:.2f}s")
+        wait_output(ctx, term, BANNER + READING + announcement(name, b"") + countdown(delay) + EXECUTION)
+        # Before the terminal closes, which would end the launched program.
+        check(len(ctx.wait_record(rec)) == 1, "launched once")
+
+
+@case("Ctrl-C during the countdown ends the run and nothing is launched")
+def _(ctx):
+    rec, name = launch_ok(ctx, b"30")
+    with Terminal(ctx) as term:
+        term.wait("the first countdown line", lambda: "30 second remain..." in term.screen())
+        term.keys("C-c")
+        ended = term.wait_end(timeout=20)
+        # The exit code is the platform's: Windows gives 0xC000013A, Wine 0.
+        if not ctx.windows:
+            check(ended == (None, signal.SIGINT), f"ended with (status, signal) {ended}")
+        # Once the program and all it started are gone, nothing can launch.
+        term.wait("the end of the program's processes", lambda: not term.leftovers())
+        check(EXECUTION.rstrip().decode() not in term.screen(), "went on to the launch")
+    check(not os.path.exists(rec + ".record"), "the program was launched")
