@@ -67,6 +67,20 @@ def startup_rows(at):
     yield (f"1 start-up, delay 0, true ({runs} runs)", ms(tol),
            f"sh -c 'sleep 0; true' {ms(ref)}", f"{tol / ref:.2f}",
            "ratio <= 1.5", verdict(tol / ref <= 1.5))
+    # What the program costs over the exec of what it launches: loading it,
+    # reading the settings and starting the program.
+    if os.path.exists(at("bare-true-1.json")):
+        tol = median_of(at("bare-true-*.json"), "tolvarin")
+        ref = median_of(at("bare-true-*.json"), "reference")
+        runs = len(hyperfine_times(at("bare-true-*.json"))["tolvarin"])
+        yield (f"1 start-up, delay 0, /bin/true ({runs} runs)", ms(tol),
+               f"/bin/true alone {ms(ref)}", f"{tol / ref:.2f}",
+               "ratio <= 1.25", verdict(tol / ref <= 1.25))
+        # Starting a program and waiting for its exec, which any launcher
+        # pays on top of its own start.
+        spawn = median_of(at("bare-true-*.json"), "spawn-only")
+        yield ("  context: posix_spawn of /bin/true only", ms(spawn),
+               f"/bin/true alone {ms(ref)}", f"{spawn / ref:.2f}", "-", "info")
 
 
 def big_rows(at):
@@ -160,7 +174,7 @@ def hostile_rows(at):
                f"{rss * KIB / size:.2f}", goal, verdict(ok))
 
 
-WIN32_LIMIT_KIB = 64
+WIN32_LIMIT_KIB = 48
 
 
 def size_rows(at):

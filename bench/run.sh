@@ -121,6 +121,15 @@ if wanted startup; then
   say "1. start-up: delay 0 launching true, against sh -c 'sleep 0; true'"
   cd "$(settings_dir startup '0\r\ntrue\r\n\r\n')"
   rounds "$results/startup" 4 75 10 tolvarin "$program" reference "sh -c 'sleep 0; true'"
+  say "   the same launching /bin/true, against /bin/true alone and a bare spawn of it"
+  cc -O2 -o "$work/spawn_only" "$root/bench/spawn_only.c"
+  cd "$(settings_dir bare-true '0\r\n/bin/true\r\n\r\n')"
+  for ((r = 1; r <= 4; r++)); do
+    order=(-n tolvarin "$program" -n spawn-only "$work/spawn_only" -n reference /bin/true)
+    ((r % 2 == 0)) && order=(-n reference /bin/true -n spawn-only "$work/spawn_only" -n tolvarin "$program")
+    hyperfine -N --style none --warmup 20 --runs 150 --export-json "$results/bare-true-$r.json" \
+      "${order[@]}" >/dev/null 2>>"$results/hyperfine.log"
+  done
 
   # --- 4a. footprint of that run -------------------------------------------
   say "4. peak RSS of that run, against the same sh"

@@ -3,9 +3,14 @@
 
 Usage: python3 tools/make_icon.py res/tolvarin.ico
 
-Stdlib only. Each image is a 32-bit BGRA DIB with an AND mask, the form
-every resource compiler and Windows version accepts. Output is byte-for-byte
-deterministic so the committed icon can be regenerated and compared.
+Stdlib only. Each image is a DIB with an AND mask, the form every resource
+compiler and Windows since XP accepts (XP cannot show PNG images), in the
+smaller of two encodings: 32-bit BGRA with its soft edges, or 256 colours
+from a palette of the image's own. At 16 px the palette alone outweighs the
+colours; at 32 and 48 px the 256-colour image is about half the size, and
+only the half-covered edge pixels lose their softness (the mask keeps those
+at least half covered). Output is byte-for-byte deterministic so the
+committed icon can be regenerated and compared.
 """
 
 import math
@@ -127,33 +132,79 @@ def render(size):
     return rows
 
 
-def dib(size, rows):
-    """BITMAPINFOHEADER + bottom-up BGRA XOR bitmap + 1 bpp AND mask."""
+def and_mask(size, rows):
+    """1 bpp, bottom-up: set where the screen shows through."""
+    stride = ((size + 31) // 32) * 4
+    mask = bytearray()
+    for row in reversed(rows):
+        line = bytearray(stride)
+        for i, (_, _, _, a) in enumerate(row):
+            if a < 128:
+                line[i // 8] |= 0x80 >> (i % 8)
+        mask += line
+    return bytes(mask)
+
+
+def header(size, bits, image_bytes):
+    # An icon's header counts the mask in its height; readers want the
+    # colour-table and resolution fields zero.
+    return struct.pack('<IiiHHIIiiII', 40, size, size * 2, 1, bits, 0,
+                       image_bytes, 0, 0, 0, 0)
+
+
+def dib32(size, rows):
+    """Bottom-up BGRA, straight alpha, then the mask for readers without
+    alpha."""
     xor = bytearray()
     for row in reversed(rows):
         for b, g, r, a in row:
             xor += bytes((b, g, r, a))
-    mask_stride = ((size + 31) // 32) * 4
-    mask = bytearray()
+    mask = and_mask(size, rows)
+    return header(size, 32, len(xor) + len(mask)) + bytes(xor) + mask
+
+
+def dib8(size, rows):
+    """A full 256-entry palette, bottom-up 8-bit indices, then the mask.
+    None when the image has more than 256 colours."""
+    # Masked pixels must be black (index 0): the screen is ANDed with the
+    # mask and then XORed with the colour.
+    colours = sorted({(b, g, r) for row in rows for b, g, r, a in row
+                      if a >= 128} - {(0, 0, 0)})
+    if len(colours) > 255:
+        return None
+    index = {c: k for k, c in enumerate([(0, 0, 0)] + colours)}
+    palette = bytearray(4 * 256)
+    for (b, g, r), k in index.items():
+        palette[4 * k:4 * k + 3] = bytes((b, g, r))
+    stride = (size + 3) // 4 * 4
+    pixels = bytearray()
     for row in reversed(rows):
-        line = bytearray(mask_stride)
-        for i, (_, _, _, a) in enumerate(row):
-            if a < 128:  # transparent for readers that ignore alpha
-                line[i // 8] |= 0x80 >> (i % 8)
-        mask += line
-    header = struct.pack('<IiiHHIIiiII', 40, size, size * 2, 1, 32, 0,
-                         len(xor) + len(mask), 0, 0, 0, 0)
-    return header + bytes(xor) + bytes(mask)
+        line = bytearray(stride)
+        for i, (b, g, r, a) in enumerate(row):
+            if a >= 128:
+                line[i] = index[(b, g, r)]
+        pixels += line
+    mask = and_mask(size, rows)
+    return (header(size, 8, len(pixels) + len(mask)) + bytes(palette)
+            + bytes(pixels) + mask)
+
+
+def dib(size, rows):
+    """(bit count, image) for the smaller encoding."""
+    images = [(32, dib32(size, rows)), (8, dib8(size, rows))]
+    return min((img for img in images if img[1] is not None),
+               key=lambda img: len(img[1]))
 
 
 def build_ico():
     images = [dib(s, render(s)) for s in SIZES]
     out = bytearray(struct.pack('<HHH', 0, 1, len(images)))
     offset = 6 + 16 * len(images)
-    for s, img in zip(SIZES, images):
-        out += struct.pack('<BBBBHHII', s, s, 0, 0, 1, 32, len(img), offset)
+    # The colour count byte is 0 from 256 colours up.
+    for s, (bits, img) in zip(SIZES, images):
+        out += struct.pack('<BBBBHHII', s, s, 0, 0, 1, bits, len(img), offset)
         offset += len(img)
-    for img in images:
+    for _, img in images:
         out += img
     return bytes(out)
 

@@ -81,6 +81,12 @@ if deb=$(make_package "$native" deb DEB); then
 
   check_checksum "$deb"
 
+  # libc alone: the program uses nothing of the C++ runtime, libgcc_s or libm.
+  depends=$(field Depends)
+  libc_alone='^libc6( \(>= [0-9.]+\))?$'
+  if [[ $depends =~ $libc_alone ]]; then pass; else
+    fail "Depends: $depends (want libc6 alone)"; fi
+
   files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort | tr '\n' ' ')
   expected_files="./usr/bin/tolvarin ./usr/share/doc/tolvarin/changelog.gz ./usr/share/doc/tolvarin/copyright ./usr/share/man/man1/tolvarin.1.gz "
   if [ "$files" = "$expected_files" ]; then pass; else
@@ -98,6 +104,9 @@ if deb=$(make_package "$native" deb DEB); then
 
   root=$tmp/root
   dpkg -x "$deb" "$root"
+  needed=$(readelf -d "$root/usr/bin/tolvarin" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' | tr '\n' ' ')
+  if [ "$needed" = "libc.so.6 " ]; then pass; else
+    fail "the installed tolvarin needs: $needed(want libc.so.6 alone)"; fi
   # Run where no settings file is: the help must not need one.
   mkdir "$tmp/empty"
   help=$(cd "$tmp/empty" && "$root/usr/bin/tolvarin" "?" </dev/null)

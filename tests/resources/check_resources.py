@@ -124,6 +124,30 @@ def icon_image_width(blob):
     return struct.unpack_from('<i', blob, 4)[0]
 
 
+def xp_dib_problem(blob):
+    """Why XP could not show an RT_ICON image, or None. XP reads only
+    uncompressed DIBs (PNG images came with Vista), with a full palette
+    below 16 bits per pixel, followed by the 1 bpp AND mask."""
+    if blob[:8] == b'\x89PNG\r\n\x1a\n':
+        return 'PNG'
+    if len(blob) < 40:
+        return 'short header'
+    size, width, height, planes, bits, compression, _, _, _, used, _ = \
+        struct.unpack_from('<IiiHHIIiiII', blob, 0)
+    if size != 40 or planes != 1 or bits not in (1, 4, 8, 24, 32):
+        return 'header %d, %d planes, %d bpp' % (size, planes, bits)
+    if compression != 0 or used != 0 or height != 2 * width:
+        return 'compression %d, %d colours, %dx%d' % (compression, used,
+                                                      width, height)
+    palette = 4 << bits if bits <= 8 else 0
+    stride = (width * bits + 31) // 32 * 4
+    mask_stride = (width + 31) // 32 * 4
+    want = 40 + palette + (stride + mask_stride) * width
+    if len(blob) != want:
+        return '%d bytes, want %d' % (len(blob), want)
+    return None
+
+
 def check_icons(pe, chk):
     groups = resource_items(pe, RT_GROUP_ICON)
     if not groups:
@@ -152,6 +176,11 @@ def check_icons(pe, chk):
             bad.append(icon_id)
     chk.report(not bad, 'icon images referenced by group exist and match'
                + ('' if not bad else ' (bad ids %s)' % bad))
+    unshown = ['%d: %s' % (icon_id, xp_dib_problem(icons[icon_id]))
+               for _, _, icon_id in entries
+               if icon_id in icons and xp_dib_problem(icons[icon_id])]
+    chk.report(not unshown, 'icon images are DIBs XP can show'
+               + ('' if not unshown else ' (%s)' % ', '.join(unshown)))
 
 
 def version_tuple(ms, ls):
