@@ -5,21 +5,26 @@ import os
 import subprocess
 import time
 
-from harness import HEX8, CaseFailed, Result, Skip, check, expect
+from harness import HEX8, Result, Skip, check, expect
 
 ALL = []
 GROUPS = []  # in the order of their sections
+SERIAL = set()  # groups whose cases run one at a time, with nothing else
 
 _section = None
 
 
-def section(group):
+def section(group, serial=False):
     """Puts the cases registered after it into GROUP, which CTest runs as its
-    own test, blackbox.GROUP (run.py --group GROUP)."""
+    own test, blackbox.GROUP (run.py --group GROUP). A serial group holds the
+    cases that measure time: CTest runs it with no other test beside it, and
+    its cases run one after another."""
     global _section
     _section = group
     if group not in GROUPS:
         GROUPS.append(group)
+    if serial:
+        SERIAL.add(group)
 
 
 class Case:
@@ -502,50 +507,6 @@ def _(ctx):
         check(record["args"] == [b"params"], f"arguments {record['args']!r}")
 
 
-@case("on a terminal each countdown line shows as it is written")
-def _(ctx):
-    if ctx.windows:
-        raise Skip("Wine gives a Windows program no console on a pseudo-terminal")
-    import pty
-    import select
-    import tty
-    rec, name = launch_ok(ctx, b"2")
-    master, slave = pty.openpty()
-    tty.setraw(slave)  # no line-end translation by the terminal
-    started = time.monotonic()
-    process = subprocess.Popen([ctx.target.program], cwd=ctx.workdir, stdin=subprocess.DEVNULL,
-                               stdout=slave, stderr=subprocess.DEVNULL)
-    os.close(slave)
-    seen = b""
-    first_at = second_at = None
-    deadline = started + 30
-    while time.monotonic() < deadline:
-        ready, _, _ = select.select([master], [], [], 0.1)
-        if ready:
-            try:
-                chunk = os.read(master, 4096)
-            except OSError:
-                break
-            if not chunk:
-                break
-            seen += chunk
-            now = time.monotonic()
-            if first_at is None and b"2 second remain...\r\n" in seen:
-                first_at = now
-            if second_at is None and b"1 second remain...\r\n" in seen:
-                second_at = now
-        elif process.poll() is not None:
-            break
-    process.wait(timeout=10)
-    os.close(master)
-    check(first_at is not None and second_at is not None, f"countdown lines seen: {seen!r}")
-    # The line for 2 must arrive on its own, during its second and a second
-    # before the line for 1, not when the buffer fills or the run ends.
-    check(first_at - started < 2.0, f"first line after {first_at - started:.2f}s")
-    check(second_at - first_at >= 0.5, f"lines {second_at - first_at:.2f}s apart")
-    ctx.wait_record(rec)
-
-
 # --- Hostile surroundings --------------------------------------------------
 section("hostile")
 
@@ -720,6 +681,75 @@ def _(ctx):
     check(b" in module tol:va\\r at " in process.stdout, f"report: {process.stdout[-120:]!r}")
 
 
+@case("a document opens with the program associated with its type", group="launch")
+def _(ctx):
+    if not ctx.windows:
+        raise Skip("associations are the Windows shell's; see the opener cases")
+    rec = ctx.install_recorder()
+    command = '"' + ctx.host_path(rec) + '" "%1"'
+    for key, value in ((r"HKLM\Software\Classes\.tolvarin-doc", "tolvarin.doc"),
+                       (r"HKLM\Software\Classes\tolvarin.doc\shell\open\command", command)):
+        subprocess.run([ctx.target.wine, "reg", "add", key, "/ve", "/d", value, "/f"],
+                       env=ctx.target.env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       timeout=120, check=True)
+    ctx.write("notes.tolvarin-doc", b"text\r\n")
+    ctx.write_ini(b"0\r\nnotes.tolvarin-doc\r\n")
+    expect(ctx.run(), BANNER + READING + announcement(b"notes.tolvarin-doc", b"") + EXECUTION, 0)
+    record = ctx.wait_record(rec)[0]
+    check(record["cmdline"].endswith(b"notes.tolvarin-doc\""),
+          f"command line {record['cmdline']!r}")
+
+
+# --- Timing -----------------------------------------------------------------
+# Cases that measure time, run where nothing else competes for the CPU.
+section("timing", serial=True)
+
+
+@case("on a terminal each countdown line shows as it is written")
+def _(ctx):
+    if ctx.windows:
+        raise Skip("Wine gives a Windows program no console on a pseudo-terminal")
+    import pty
+    import select
+    import tty
+    rec, name = launch_ok(ctx, b"2")
+    master, slave = pty.openpty()
+    tty.setraw(slave)  # no line-end translation by the terminal
+    started = time.monotonic()
+    process = subprocess.Popen([ctx.target.program], cwd=ctx.workdir, stdin=subprocess.DEVNULL,
+                               stdout=slave, stderr=subprocess.DEVNULL)
+    os.close(slave)
+    seen = b""
+    first_at = second_at = None
+    deadline = started + 30
+    while time.monotonic() < deadline:
+        ready, _, _ = select.select([master], [], [], 0.1)
+        if ready:
+            try:
+                chunk = os.read(master, 4096)
+            except OSError:
+                break
+            if not chunk:
+                break
+            seen += chunk
+            now = time.monotonic()
+            if first_at is None and b"2 second remain...\r\n" in seen:
+                first_at = now
+            if second_at is None and b"1 second remain...\r\n" in seen:
+                second_at = now
+        elif process.poll() is not None:
+            break
+    process.wait(timeout=10)
+    os.close(master)
+    check(first_at is not None and second_at is not None, f"countdown lines seen: {seen!r}")
+    # The line for 2 must arrive on its own, during its second and a second
+    # before the line for 1, not when the buffer fills or the run ends.
+    check(first_at - started < 2.0, f"first line after {first_at - started:.2f}s")
+    check(second_at - first_at >= 0.5, f"lines {second_at - first_at:.2f}s apart")
+    ctx.wait_record(rec)
+
+
 def seconds_to_exit(ctx, stop_at=None, stop_for=0.0):
     """Seconds from the program's first output (the banner fills the
     128-byte buffer at once, so that is its start) to its exit, optionally
@@ -755,35 +785,9 @@ def _(ctx):
     name = recorder_name(ctx, rec)
     # Stopped past a whole second, so that sleeping a second a line would
     # launch a second late. What starting, reading and launching cost on
-    # this build is taken off; a loaded machine may delay one try, so up to
-    # three are made, where a missed deadline misses every time.
-    tries = []
-    for _ in range(3):
-        ctx.write_ini(b"0\r\n" + name + b"\r\n")
-        overhead = seconds_to_exit(ctx)
-        ctx.write_ini(b"4\r\n" + name + b"\r\n")
-        tries.append(seconds_to_exit(ctx, stop_at=0.5, stop_for=2.5) - overhead)
-        if 3.7 <= tries[-1] <= 4.3:
-            return
-    raise CaseFailed("launched " + ", ".join(f"{t:.2f}s" for t in tries)
-                     + " after the countdown began, not 4 s")
-
-
-@case("a document opens with the program associated with its type", group="launch")
-def _(ctx):
-    if not ctx.windows:
-        raise Skip("associations are the Windows shell's; see the opener cases")
-    rec = ctx.install_recorder()
-    command = '"' + ctx.host_path(rec) + '" "%1"'
-    for key, value in ((r"HKLM\Software\Classes\.tolvarin-doc", "tolvarin.doc"),
-                       (r"HKLM\Software\Classes\tolvarin.doc\shell\open\command", command)):
-        subprocess.run([ctx.target.wine, "reg", "add", key, "/ve", "/d", value, "/f"],
-                       env=ctx.target.env, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                       timeout=120, check=True)
-    ctx.write("notes.tolvarin-doc", b"text\r\n")
-    ctx.write_ini(b"0\r\nnotes.tolvarin-doc\r\n")
-    expect(ctx.run(), BANNER + READING + announcement(b"notes.tolvarin-doc", b"") + EXECUTION, 0)
-    record = ctx.wait_record(rec)[0]
-    check(record["cmdline"].endswith(b"notes.tolvarin-doc\""),
-          f"command line {record['cmdline']!r}")
+    # this build is taken off.
+    ctx.write_ini(b"0\r\n" + name + b"\r\n")
+    overhead = seconds_to_exit(ctx)
+    ctx.write_ini(b"4\r\n" + name + b"\r\n")
+    took = seconds_to_exit(ctx, stop_at=0.5, stop_for=2.5) - overhead
+    check(3.7 <= took <= 4.3, f"launched {took:.2f}s after the countdown began, not 4 s")
