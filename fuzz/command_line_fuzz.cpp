@@ -73,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   // The same tokens handed over already split must give the same answer.
   std::vector<char*> argv;
+  argv.reserve(tokens.size() + 1);
   for (std::string& token : tokens) argv.push_back(token.data());
   argv.push_back(nullptr);
   platform::CommandLine split;
