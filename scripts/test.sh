@@ -9,16 +9,15 @@
 # "tests: N passed, N failed" over every CTest test and every check.
 #
 # Made for two cores. Two suites at most run at once: the i686 one, the
-# longest (qemu), from when its build is done, beside the other builds
-# (niced) and then the other suites in turn. The timing cases
-# (blackbox.timing) run last, one build after another, with nothing else in
-# the foreground. The static checks and the release builds run beside all
-# that at idle CPU priority, on what it leaves, and at normal priority once
-# the timing cases are done.
+# longest (qemu), in a lane of its own, and the others in turn in a second
+# one. The timing cases (blackbox.timing) run last, one build after another,
+# with nothing else in the foreground. The static checks and the release
+# builds run beside all that at idle CPU priority, on what it leaves, and at
+# normal priority once the timing cases are done.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-presets=(win32 native win64 asan fuzz)  # in the order they are built
+presets=(native win64 win32 asan fuzz)
 fuzz_seconds=12
 logs=$PWD/build/test-logs
 rm -rf "$logs"
@@ -38,25 +37,26 @@ count() {
   (($3 == 0)) || failed_steps+=("$1")
 }
 
-# --- Background work at idle priority, in process groups of its own so that
-# an early end of this script ends it too.
+# --- Background work at idle priority, each job in a process group of its
+# own (set -m) so that an early end of this script ends it too. Not in a
+# session of its own: the kernel's autogroups would give a new session as
+# much CPU as this one, whatever the priority inside it.
 background_names=()
 background_pids=()
 background() {  # background NAME COMMAND...: output to $logs/NAME.log
-  local name=$1
+  local name=$1 idle=(nice -n 19)
   shift
-  if chrt --idle 0 true 2>/dev/null; then
-    setsid chrt --idle 0 "$@" >"$logs/$name.log" 2>&1 </dev/null &
-  else
-    setsid nice -n 19 "$@" >"$logs/$name.log" 2>&1 </dev/null &
-  fi
+  if chrt --idle 0 true 2>/dev/null; then idle=(chrt --idle 0); fi
+  set -m
+  "${idle[@]}" "$@" >"$logs/$name.log" 2>&1 </dev/null &
+  set +m
   background_names+=("$name")
   background_pids+=("$!")
 }
-lane_pids=()
+win32_lane=
 stop_background() {
   local pid
-  for pid in "${background_pids[@]}" "${lane_pids[@]}"; do
+  for pid in "${background_pids[@]}" $win32_lane; do
     kill -- "-$pid" 2>/dev/null || true
   done
 }
@@ -146,14 +146,8 @@ counted() {  # counted NAME...: adds the suites' figures to the closing line's
   done
 }
 
-# Run in a shell of their own too, for a lane in its own process group.
-export -f suite junit_summary
-export logs
-not_timing=(-E '^blackbox[.]timing$')
-
-# --- Build, and the i686 suite as soon as its build is done. The static
-# checks need the native compile commands only: they start once that preset
-# is configured.
+# --- Build. The static checks need the native compile commands only: they
+# start once that preset is configured.
 configure native
 background lint bash scripts/lint.sh build/native
 background reproducible bash scripts/repro.sh
@@ -165,22 +159,22 @@ for preset in "${presets[@]}"; do
     echo "FAILED: building $preset (log: $log)"
     exit 1
   fi
-  if [[ $preset == win32 ]]; then
-    setsid bash -c 'suite "$@"' suite win32 win32 "${not_timing[@]}" \
-      >"$logs/win32.out" 2>&1 </dev/null &
-    win32_lane=$!
-    lane_pids+=("$win32_lane")
-  fi
 done
 echo "built ${presets[*]} in $((SECONDS - started))s"
 
-# --- The other suites in turn, beside the i686 one.
+# --- The i686 suite, the longest (qemu), in a lane of its own; the others
+# take turns beside it.
+not_timing=(-E '^blackbox[.]timing$')
+set -m
+suite win32 win32 "${not_timing[@]}" >"$logs/win32.out" 2>&1 &
+win32_lane=$!
+set +m
 for preset in native asan win64; do
   suite "$preset" "$preset" "${not_timing[@]}"
 done
 suite fuzz-corpora fuzz
 wait "$win32_lane" || true
-lane_pids=()
+win32_lane=
 cat "$logs/win32.out"
 counted native asan win64 fuzz-corpora win32
 
