@@ -127,11 +127,14 @@ suite() {
     return
   fi
   read -r p f s <<<"$(head -n 1 <<<"$summary")"
-  # A failure ctest saw but the results do not show still fails the suite.
-  if ((status != 0 && f == 0)); then f=1; fi
   figures="$p passed$( ((s == 0)) || echo ", $s skipped")"
-  if ((f == 0)); then
+  if ((f == 0 && status == 0)); then
     echo "ok   $name: $figures (${seconds}s)"
+  elif ((f == 0)); then
+    # A failure ctest saw that its results do not show still fails.
+    echo "FAIL $name: $figures, but ctest exited $status (${seconds}s), from $log:"
+    tail -n 20 "$log" | sed 's/^/  /'
+    f=1
   else
     echo "FAIL $name: $figures, $f failed (${seconds}s, log $log)"
   fi
@@ -141,7 +144,9 @@ suite() {
 counted() {  # counted NAME...: adds the suites' figures to the closing line's
   local name p f
   for name; do
-    read -r p f <"$logs/$name.counts"
+    p=0
+    f=1  # no figures: the suite did not get to its end
+    [[ ! -f $logs/$name.counts ]] || read -r p f <"$logs/$name.counts"
     count "$name" "$p" "$f"
   done
 }
@@ -210,7 +215,10 @@ else
   echo "FAIL packages:"
   tail -n 60 <<<"$packages" | sed 's/^/  /'
 fi
-read -r p f < <(tail -n 1 <<<"$packages" | sed -n 's/^\([0-9]*\) passed, \([0-9]*\) failed$/\1 \2/p')
+p=
+f=
+read -r p f < <(tail -n 1 <<<"$packages" |
+  sed -n 's/^\([0-9]*\) passed, \([0-9]*\) failed$/\1 \2/p') || true
 count packages "${p:-0}" "${f:-1}"
 
 # --- What ran beside: the static checks and the two release builds.
