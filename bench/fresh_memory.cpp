@@ -10,5 +10,7 @@ int main(int argc, char** argv) {
   if (!memory) return 2;
   std::memset(memory, 'x', size);
   // Read back so the writes cannot be dropped.
-  return memory[size / 2] == 'x' ? 0 : 1;
+  bool written = memory[size / 2] == 'x';
+  std::free(memory);
+  return written ? 0 : 1;
 }

@@ -46,6 +46,6 @@ int main() {
 #endif
   std::FILE* stamp = std::fopen((self + ".stamp").c_str(), "ab");
   if (!stamp) return 2;
-  std::fprintf(stamp, "%llu\n", now);
-  return std::fclose(stamp) == 0 ? 0 : 2;
+  bool written = std::fprintf(stamp, "%llu\n", now) > 0;
+  return std::fclose(stamp) == 0 && written ? 0 : 2;
 }

@@ -83,7 +83,7 @@ const Text& TextFor(const benchmark::State& state) {
 // The floor: finding every CR, nothing copied.
 void BM_MemchrScan(benchmark::State& state) {
   const Text& text = TextFor(state);
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     const char* at = text.bytes.data();
     const char* end = at + text.bytes.size();
     std::size_t lines = 0;
@@ -95,7 +95,8 @@ void BM_MemchrScan(benchmark::State& state) {
       state.SkipWithError("memchr scan miscounted lines");
     benchmark::DoNotOptimize(lines);
   }
-  state.SetBytesProcessed(state.iterations() * text.bytes.size());
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<std::int64_t>(text.bytes.size()));
   state.SetLabel(state.range(0) == 0 ? "many lines" : "one line");
 }
 
@@ -103,7 +104,7 @@ void BM_MemchrScan(benchmark::State& state) {
 // least: the scan above plus one copy into fresh storage per line.
 void BM_CopyOutFloor(benchmark::State& state) {
   const Text& text = TextFor(state);
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     const char* at = text.bytes.data();
     const char* end = at + text.bytes.size();
     while (const void* cr = std::memchr(at, '\r', end - at)) {
@@ -112,7 +113,8 @@ void BM_CopyOutFloor(benchmark::State& state) {
       at = static_cast<const char*>(cr) + 2;
     }
   }
-  state.SetBytesProcessed(state.iterations() * text.bytes.size());
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<std::int64_t>(text.bytes.size()));
   state.SetLabel(state.range(0) == 0 ? "many lines" : "one line");
 }
 
@@ -120,13 +122,14 @@ void BM_CopyOutFloor(benchmark::State& state) {
 void BM_SourceCopy(benchmark::State& state) {
   const Text& text = TextFor(state);
   std::string block(LineReader::kDefaultBlockSize, '\0');
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     MemorySource source(text.bytes);
     while (source.Read(block.data(), block.size()).count > 0) {
       benchmark::DoNotOptimize(block.data());
     }
   }
-  state.SetBytesProcessed(state.iterations() * text.bytes.size());
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<std::int64_t>(text.bytes.size()));
   state.SetLabel(state.range(0) == 0 ? "many lines" : "one line");
 }
 
@@ -134,7 +137,7 @@ void BM_LineReader(benchmark::State& state) {
   const Text& text = TextFor(state);
   // Every byte but the line ends comes back in some line.
   const std::size_t expected = text.bytes.size() - 2 * text.lines;
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     MemorySource source(text.bytes);
     LineReader reader(source);
     std::size_t bytes = 0;
@@ -147,7 +150,8 @@ void BM_LineReader(benchmark::State& state) {
     if (bytes != expected) state.SkipWithError("reader lost bytes");
   }
   state.counters["lines"] = static_cast<double>(text.lines);
-  state.SetBytesProcessed(state.iterations() * text.bytes.size());
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<std::int64_t>(text.bytes.size()));
   state.SetLabel(state.range(0) == 0 ? "many lines" : "one line");
 }
 
@@ -159,7 +163,7 @@ void BM_ConvertInteger(benchmark::State& state) {
       "abc",  "",           "2147483648",  "0000000010", "+5",
   };
   std::int64_t converted = 0;
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     for (std::string_view line : kLines) {
       benchmark::DoNotOptimize(line.data());
       std::optional<std::int32_t> value = ConvertInteger(line);
@@ -168,7 +172,8 @@ void BM_ConvertInteger(benchmark::State& state) {
     }
   }
   benchmark::DoNotOptimize(converted);
-  state.SetItemsProcessed(state.iterations() * std::size(kLines));
+  state.SetItemsProcessed(state.iterations() *
+                          static_cast<std::int64_t>(std::size(kLines)));
 }
 
 BENCHMARK(BM_MemchrScan)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

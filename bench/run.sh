@@ -40,16 +40,7 @@ started=$(date +%s%N)
 say() { printf '== %s\n' "$*" >&2; }
 
 # --- tools ---------------------------------------------------------------
-missing=()
-command -v hyperfine >/dev/null || missing+=(hyperfine)
-[[ -x /usr/bin/time ]] || missing+=(time)
-command -v cmake >/dev/null || missing+=(cmake)
-command -v ninja >/dev/null || missing+=(ninja-build)
-[[ -e /usr/include/benchmark/benchmark.h ]] || missing+=(libbenchmark-dev)
-if ((${#missing[@]})); then
-  say "installing ${missing[*]}"
-  apt-get update -qq && apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+bash "$root/scripts/install-deps.sh" --bench
 python=$(command -v python3)
 
 # --- builds --------------------------------------------------------------

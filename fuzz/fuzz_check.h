@@ -7,6 +7,7 @@
 
 inline void Check(bool ok, const char* what) {
   if (ok) return;
-  std::fprintf(stderr, "check failed: %s\n", what);
+  // Nothing to do if stderr is gone: the abort still keeps the input.
+  (void)std::fprintf(stderr, "check failed: %s\n", what);
   std::abort();
 }

@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build (and with --all, the tests) need,
-# skipping what is already there. Debian 12; root only when something is
-# missing.
+# Installs the Debian packages the build needs, skipping what is already
+# there; with --all, also what the tests need, and with --bench what
+# bench/run.sh needs. Debian 12; root only when something is missing.
+#   bash scripts/install-deps.sh [--all] [--bench]
 set -euo pipefail
 
 packages=(cmake ninja-build g++)
-if [[ "${1:-}" == "--all" ]]; then
-  packages+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 libgtest-dev
-             libbenchmark-dev python3 python3-pefile clang
-             libclang-rt-14-dev hyperfine dpkg-dev groff-base man-db unzip tmux
-             lintian)
-fi
+for option; do
+  case $option in
+    --all)
+      packages+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 libgtest-dev
+                 libbenchmark-dev python3 python3-pefile clang clang-tidy
+                 clang-format libclang-rt-14-dev hyperfine dpkg-dev groff-base
+                 man-db unzip lintian procps tmux) ;;
+    --bench) packages+=(python3 hyperfine time libbenchmark-dev) ;;
+    *) echo "usage: bash scripts/install-deps.sh [--all] [--bench]" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for package in "${packages[@]}"; do

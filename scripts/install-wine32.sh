@@ -31,7 +31,7 @@ installed() {
 }
 
 # First Debian mirror the machine already uses for bookworm, so backports
-# come from the same host.
+# come from the same host; none configured, nothing is printed.
 debian_mirror() {
     local f uri
     for f in /etc/apt/sources.list.d/*.sources; do
@@ -48,7 +48,7 @@ debian_mirror() {
         uri=$(awk '$1 == "deb" { for (i = 2; i < NF; i++) if ($i !~ /^\[/ && $(i + 1) == "bookworm") { print $i; exit } }' "$f")
         [ -n "$uri" ] && { echo "$uri"; return; }
     done
-    echo http://deb.debian.org/debian
+    return 0
 }
 
 has_backports() {
@@ -82,10 +82,13 @@ fi
 
 changed_sources=0
 if [ "$add_backports" -eq 1 ]; then
+    # The backports come from the mirror in use; this script picks none.
+    mirror=$(debian_mirror)
+    [ -n "$mirror" ] || die "no Debian source for bookworm is configured (in /etc/apt/sources.list or /etc/apt/sources.list.d/), so there is no mirror to take bookworm-backports from: add the bookworm source of your mirror, or bookworm-backports itself, and run this again"
     keyring=/usr/share/keyrings/debian-archive-keyring.gpg
     {
         echo "Types: deb"
-        echo "URIs: $(debian_mirror)"
+        echo "URIs: $mirror"
         echo "Suites: bookworm-backports"
         echo "Components: main"
         [ -f "$keyring" ] && echo "Signed-By: $keyring"

@@ -5,21 +5,26 @@ import os
 import subprocess
 import time
 
-from harness import HEX8, CaseFailed, Result, Skip, check, expect
+from harness import HEX8, Result, Skip, check, expect
 
 ALL = []
 GROUPS = []  # in the order of their sections
+SERIAL = set()  # groups whose cases run one at a time, with nothing else
 
 _section = None
 
 
-def section(group):
+def section(group, serial=False):
     """Puts the cases registered after it into GROUP, which CTest runs as its
-    own test, blackbox.GROUP (run.py --group GROUP)."""
+    own test, blackbox.GROUP (run.py --group GROUP). A serial group holds the
+    cases that measure time: CTest runs it with no other test beside it, and
+    its cases run one after another."""
     global _section
     _section = group
     if group not in GROUPS:
         GROUPS.append(group)
+    if serial:
+        SERIAL.add(group)
 
 
 class Case:
@@ -876,6 +881,12 @@ def _(ctx, ending):
             time.sleep(0.05)
         check(os.path.exists(ctx.path("launched")), "the launched program left no mark")
 
+# --- Timing -----------------------------------------------------------------
+# Cases that measure time, run where nothing else competes for the CPU.
+section("timing", serial=True)
+
+
+
 
 def seconds_to_exit(ctx, stop_at=None, stop_for=0.0):
     """Seconds from the program's first output (the banner fills the
@@ -912,18 +923,12 @@ def _(ctx):
     name = recorder_name(ctx, rec)
     # Stopped past a whole second, so that sleeping a second a line would
     # launch a second late. What starting, reading and launching cost on
-    # this build is taken off; a loaded machine may delay one try, so up to
-    # three are made, where a missed deadline misses every time.
-    tries = []
-    for _ in range(3):
-        ctx.write_ini(b"0\r\n" + name + b"\r\n")
-        overhead = seconds_to_exit(ctx)
-        ctx.write_ini(b"4\r\n" + name + b"\r\n")
-        tries.append(seconds_to_exit(ctx, stop_at=0.5, stop_for=2.5) - overhead)
-        if 3.7 <= tries[-1] <= 4.3:
-            return
-    raise CaseFailed("launched " + ", ".join(f"{t:.2f}s" for t in tries)
-                     + " after the countdown began, not 4 s")
+    # this build is taken off.
+    ctx.write_ini(b"0\r\n" + name + b"\r\n")
+    overhead = seconds_to_exit(ctx)
+    ctx.write_ini(b"4\r\n" + name + b"\r\n")
+    took = seconds_to_exit(ctx, stop_at=0.5, stop_for=2.5) - overhead
+    check(3.7 <= took <= 4.3, f"launched {took:.2f}s after the countdown began, not 4 s")
 
 
 @case("a document opens with the program associated with its type", group="launch")

@@ -3,9 +3,14 @@
 checks its exact standard output, its exit code and what it launched.
 
 The same cases run the native program and, through Wine, a Windows build.
-Cases run in parallel, each in a directory of its own. Prints each failed
-case with what differed, the reasons for skips once each, and ends with
-"N passed, N failed, N skipped"; exits 1 when a case failed.
+Cases run in parallel, each in a directory of its own; those of a serial
+group (the timing cases) one after another, after the rest. Prints each
+failed case with what differed, the reasons for skips once each, and ends
+with "N passed, N failed, N skipped"; exits 1 when a case failed.
+
+A filter that matches no case of the group run exits 125, which CTest
+reports as a skip; one that matches no case of any group exits 1, so a
+mistyped TOLVARIN_CASE fails instead of passing with nothing run.
 """
 
 import argparse
@@ -37,7 +42,11 @@ def parse_args():
     parser.add_argument("--make-prefix", action="store_true",
                         help="only make the template Wine prefix")
     parser.add_argument("--group", help="run only this group of cases")
-    parser.add_argument("--list-groups", action="store_true", help="print the groups and stop")
+    parser.add_argument("--list-groups", action="store_true",
+                        help="print the groups, one a line, a serial one followed by "
+                             "' serial', and stop")
+    parser.add_argument("--list-cases", action="store_true",
+                        help="print each case's group and name, and stop")
     parser.add_argument("--filter", default=os.environ.get("TOLVARIN_CASE", ""),
                         help="run only cases whose name holds this (default: the "
                              "environment's TOLVARIN_CASE, which reaches the runner "
@@ -48,7 +57,8 @@ def parse_args():
                         help="also list passed cases (always with a filter)")
     args = parser.parse_args()
     args.verbose = args.verbose or bool(args.filter)
-    if not args.list_groups and not (args.program and args.recorder):
+    listing = args.list_groups or args.list_cases
+    if not listing and not (args.program and args.recorder):
         parser.error("--program and --recorder are needed")
     if args.group and args.group not in cases.GROUPS:
         parser.error(f"no group {args.group!r}; there are: {' '.join(cases.GROUPS)}")
@@ -83,7 +93,12 @@ def run_case(case, target):
 def main():
     args = parse_args()
     if args.list_groups:
-        print("\n".join(cases.GROUPS))
+        for group in cases.GROUPS:
+            print(group + (" serial" if group in cases.SERIAL else ""))
+        return 0
+    if args.list_cases:
+        for case in cases.ALL:
+            print(f"{case.group}: {case.name}")
         return 0
     windows = args.program.lower().endswith(".exe")
     if windows and not args.wine:
@@ -114,28 +129,37 @@ def main():
 
     chosen = selected(args)
     if not chosen:
-        # Not a failure: a filter run through ctest reaches every group.
-        print(f"no case here matches {args.filter!r}")
-        print("0 passed, 0 failed, 0 skipped")
-        return 0
+        if args.filter and not any(args.filter in case.name for case in cases.ALL):
+            print(f"FAIL: no case in any group matches {args.filter!r} "
+                  "(run.py --list-cases lists them)")
+            return 1
+        # A filter run through ctest reaches every group; the others run it.
+        print(f"SKIP: no case of this group matches {args.filter!r}")
+        return 125
     counts = collections.Counter()
     skips = collections.defaultdict(list)
     lock = threading.Lock()
+
+    def record(case, outcome, detail, elapsed):
+        with lock:
+            counts[outcome] += 1
+            if outcome == "fail":
+                print(f"FAIL {case.name}\n{detail}", flush=True)
+            elif outcome == "skip":
+                skips[detail].append(case.name)
+            elif args.verbose:
+                print(f"ok   {case.name} ({elapsed:.1f}s)", flush=True)
+
+    parallel = [case for case in chosen if case.group not in cases.SERIAL]
+    serial = [case for case in chosen if case.group in cases.SERIAL]
     target.start()
     try:
         with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-            futures = {pool.submit(run_case, case, target): case for case in chosen}
+            futures = {pool.submit(run_case, case, target): case for case in parallel}
             for future in concurrent.futures.as_completed(futures):
-                case = futures[future]
-                outcome, detail, elapsed = future.result()
-                with lock:
-                    counts[outcome] += 1
-                    if outcome == "fail":
-                        print(f"FAIL {case.name}\n{detail}", flush=True)
-                    elif outcome == "skip":
-                        skips[detail].append(case.name)
-                    elif args.verbose:
-                        print(f"ok   {case.name} ({elapsed:.1f}s)", flush=True)
+                record(futures[future], *future.result())
+        for case in serial:
+            record(case, *run_case(case, target))
     finally:
         target.stop()
     for reason, names in skips.items():

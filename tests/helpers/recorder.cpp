@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
   text += "end\n";
   std::FILE* record = std::fopen((self + ".record").c_str(), "ab");
   if (!record) return 2;
-  std::fwrite(text.data(), 1, text.size(), record);
-  return std::fclose(record) == 0 ? 0 : 2;
+  bool written =
+      std::fwrite(text.data(), 1, text.size(), record) == text.size();
+  return std::fclose(record) == 0 && written ? 0 : 2;
 }

@@ -46,7 +46,7 @@ ReadResult FakePlatform::ReadFromFile(platform::FileHandle file, char* buffer,
   auto& [content, at] = open_files_.at(static_cast<std::size_t>(file));
   std::size_t count = std::min(size, content.size() - at);
   if (file_read_limit > 0) count = std::min(count, file_read_limit);
-  std::memcpy(buffer, content.data() + at, count);
+  std::copy_n(content.data() + at, count, buffer);
   at += count;
   return {count, false};
 }
