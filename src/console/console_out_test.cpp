@@ -38,6 +38,7 @@ struct RecordingSink final : ConsoleOutput::Sink {
 
 std::vector<std::size_t> Sizes(const std::vector<std::string>& pieces) {
   std::vector<std::size_t> sizes;
+  sizes.reserve(pieces.size());
   for (const std::string& piece : pieces) sizes.push_back(piece.size());
   return sizes;
 }
@@ -45,7 +46,8 @@ std::vector<std::size_t> Sizes(const std::vector<std::string>& pieces) {
 // Distinct bytes, so a piece out of place shows.
 std::string Numbered(std::size_t size) {
   std::string text;
-  for (std::size_t i = 0; i < size; ++i) text.push_back('A' + i % 26);
+  for (std::size_t i = 0; i < size; ++i)
+    text.push_back(static_cast<char>('A' + i % 26));
   return text;
 }
 

@@ -18,7 +18,7 @@ TEST(ClockGuardTest, KeepsToTheTicksWhateverTheFineClockDoes) {
     std::function<std::int64_t(std::int64_t t, int i)> error;
     bool exact;  // the count is the true time, to the millisecond
   };
-  constexpr std::int64_t kHour = 3600 * 1000;
+  constexpr std::int64_t kHour = std::int64_t{3600} * 1000;
   const Row rows[] = {
       {"steady", [](std::int64_t, int) { return 0; }, true},
       {"two processors 60 ms apart",

@@ -130,7 +130,7 @@ TEST_F(CountDownTest, KeepsItsDeadline) {
     std::vector<unsigned> sleeps;
     std::uint64_t launch_after;  // how long after the start
   };
-  constexpr std::int64_t kHour = 3600 * 1000;
+  constexpr std::int64_t kHour = std::int64_t{3600} * 1000;
   const Row rows[] = {
       {"on time", 5000, 5000, 0, {}, {1000, 1000, 1000}, 3000},
       {"overshoot is not added up", 5000, 5000, 30, {}, {1000, 970, 970}, 3030},

@@ -32,7 +32,7 @@ enum class ErrorKind {
   kSharingViolation,
   kArgumentsTooLong,
   kNameTooLong,  // a path longer than the OS takes
-  kOther,  // see `code`
+  kOther,        // see `code`
 };
 
 struct OsError {

@@ -10,7 +10,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -44,6 +43,17 @@ OsError FromErrno(int error) {
     default:
       return {ErrorKind::kOther, error};
   }
+}
+
+void AppendDecimal(Bytes& text, unsigned value) {
+  char digits[12];
+  char* start = digits + sizeof digits;
+  do {
+    *--start = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  text.Append(std::string_view(
+      start, static_cast<std::size_t>(digits + sizeof digits - start)));
 }
 
 bool IsRegularFile(const char* name) {
@@ -112,8 +122,10 @@ ReadResult ReadFrom(int fd, char* buffer, std::size_t size) {
 }  // namespace
 
 void IgnoreFailedWriteSignals() {
-  signal(SIGPIPE, SIG_IGN);
-  signal(SIGXFSZ, SIG_IGN);
+  // Nothing to do if it fails: a failed write would then end the process,
+  // as it did before.
+  (void)signal(SIGPIPE, SIG_IGN);
+  (void)signal(SIGXFSZ, SIG_IGN);
 }
 
 void EndFaultsWithoutDialog() {}
@@ -249,10 +261,8 @@ class PosixSpawner final : public Spawner {
       if (fd < 0) return FromErrno(errno);
       here.fd = KeepOffStandardStreams(fd);
       if (here.fd < 0) return FromErrno(errno);
-      char number[16];
-      std::snprintf(number, sizeof number, "%d", here.fd);
       through.Append("/proc/self/fd/");
-      through.Append(number);
+      AppendDecimal(through, static_cast<unsigned>(here.fd));
       through.Append('/');
       through.Append(path);
       path = through.c_str();

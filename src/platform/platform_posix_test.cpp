@@ -33,7 +33,7 @@ bool Fails(const char* call) {
 
 // These come before the C library's in this binary, so a test can make any
 // set-up call fail as it would when memory runs out.
-#define NEXT(call) reinterpret_cast<decltype(&call)>(dlsym(RTLD_NEXT, #call))
+#define NEXT(call) reinterpret_cast<decltype(&(call))>(dlsym(RTLD_NEXT, #call))
 
 extern "C" int posix_spawnattr_setsigmask(posix_spawnattr_t* attr,
                                           const sigset_t* mask) noexcept {

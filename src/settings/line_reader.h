@@ -12,7 +12,7 @@
 /// input or its first Ctrl-Z, after which every line reads empty.
 class LineReader {
  public:
-  static constexpr std::size_t kDefaultBlockSize = 64 * 1024;
+  static constexpr std::size_t kDefaultBlockSize = std::size_t{64} * 1024;
 
   explicit LineReader(ByteSource& source,
                       std::size_t block_size = kDefaultBlockSize);
