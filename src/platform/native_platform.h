@@ -44,7 +44,6 @@ class NativePlatform final : public Platform {
   void CloseFile(FileHandle file) override;
 
   ArgumentList arguments_;
-  bool have_arguments_ = false;
 };
 
 }  // namespace platform

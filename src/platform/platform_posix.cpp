@@ -131,7 +131,7 @@ void IgnoreFailedWriteSignals() {
 void EndFaultsWithoutDialog() {}
 
 NativePlatform::NativePlatform(int argc, char** argv)
-    : arguments_{argc, argv}, have_arguments_(true) {}
+    : arguments_{argc, argv} {}
 
 ArgumentList NativePlatform::Arguments() { return arguments_; }
 

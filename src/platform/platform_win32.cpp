@@ -90,7 +90,7 @@ void EndFaultsWithoutDialog() { SetUnhandledExceptionFilter(EndOnFault); }
 NativePlatform::NativePlatform(int, char**) {}
 
 ArgumentList NativePlatform::Arguments() {
-  if (!have_arguments_) {
+  if (!arguments_.values) {  // not split yet
     // Kept until the process ends, as the OS keeps the raw line.
     std::string_view line = GetCommandLineA();
     TokenCount count = SplitCommandLine(line, nullptr);
@@ -98,7 +98,6 @@ ArgumentList NativePlatform::Arguments() {
         line, static_cast<char*>(AllocateOrReport(count.bytes + 1, 1)),
         static_cast<const char**>(
             AllocateOrReport(count.tokens + 1, sizeof(const char*))));
-    have_arguments_ = true;
   }
   return arguments_;
 }
