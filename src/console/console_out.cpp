@@ -3,6 +3,8 @@
 #include <cstring>
 #include <optional>
 
+#include "support/digits.h"
+
 void ConsoleOutput::Write(std::string_view text, int width) {
   if (width > 0 && static_cast<std::size_t>(width) > text.size()) {
     for (std::size_t blanks = static_cast<std::size_t>(width) - text.size();
@@ -14,15 +16,11 @@ void ConsoleOutput::Write(std::string_view text, int width) {
 }
 
 void ConsoleOutput::Write(std::int32_t value) {
-  char digits[12];
-  char* start = digits + sizeof digits;
+  char digits[11];
   // Works on the magnitude as unsigned so the lowest value has one too.
   std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value)
                                       : static_cast<std::uint32_t>(value);
-  do {
-    *--start = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude > 0);
+  char* start = WriteDecimalBefore(magnitude, digits + sizeof digits);
   if (value < 0) *--start = '-';
   Append(start, static_cast<std::size_t>(digits + sizeof digits - start));
 }

@@ -5,6 +5,7 @@
 #include "console/console_out.h"
 #include "console/screens.h"
 #include "platform/platform.h"
+#include "support/digits.h"
 #include "support/view.h"
 
 namespace {
@@ -22,11 +23,8 @@ void FormatReport(std::string_view class_name, std::string_view module,
                   std::uint32_t offset, std::string_view message,
                   ReportText& text) {
   message = Head(message, message.find('\0'));
-  // By hand: a printf engine would more than double the Windows exe.
   char address[8];
-  for (int i = 7; i >= 0; --i, offset >>= 4) {
-    address[i] = "0123456789ABCDEF"[offset & 0xF];
-  }
+  WriteHex8(offset, address);
   text.size = 0;
   Add(text, "Exception ");
   Add(text, class_name);

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "platform/native_platform.h"
+#include "support/digits.h"
 #include "support/view.h"
 
 extern char** environ;
@@ -43,17 +44,6 @@ OsError FromErrno(int error) {
     default:
       return {ErrorKind::kOther, error};
   }
-}
-
-void AppendDecimal(Bytes& text, unsigned value) {
-  char digits[12];
-  char* start = digits + sizeof digits;
-  do {
-    *--start = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0);
-  text.Append(std::string_view(
-      start, static_cast<std::size_t>(digits + sizeof digits - start)));
 }
 
 bool IsRegularFile(const char* name) {
@@ -261,8 +251,12 @@ class PosixSpawner final : public Spawner {
       if (fd < 0) return FromErrno(errno);
       here.fd = KeepOffStandardStreams(fd);
       if (here.fd < 0) return FromErrno(errno);
+      char number[10];
+      char* digits = WriteDecimalBefore(static_cast<std::uint32_t>(here.fd),
+                                        number + sizeof number);
       through.Append("/proc/self/fd/");
-      AppendDecimal(through, static_cast<unsigned>(here.fd));
+      through.Append(std::string_view(
+          digits, static_cast<std::size_t>(number + sizeof number - digits)));
       through.Append('/');
       through.Append(path);
       path = through.c_str();

@@ -6,6 +6,7 @@
 
 #include "platform/native_platform.h"
 #include "support/command_line_split.h"
+#include "support/digits.h"
 #include "support/view.h"
 
 namespace platform {
@@ -52,9 +53,11 @@ void IgnoreFailedWriteSignals() {}
 
 namespace {
 
-void PutHex(char* at, std::uint32_t value) {
-  for (int i = 7; i >= 0; --i, value >>= 4)
-    at[i] = "0123456789ABCDEF"[value & 0xF];
+// Where `address` lies in the exe, from its load address.
+std::uint32_t OffsetInExe(const void* address) {
+  auto base = reinterpret_cast<std::uintptr_t>(GetModuleHandleA(nullptr));
+  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address) -
+                                    base);
 }
 
 // Runs in whatever state the fault left: no allocation, no console channel
@@ -66,11 +69,8 @@ LONG WINAPI EndOnFault(EXCEPTION_POINTERS* fault) {
   DWORD code = fault->ExceptionRecord->ExceptionCode;
   if (InterlockedExchange(&entered, 1) == 0) {
     char line[] = "\r\nFault XXXXXXXX at XXXXXXXX.\r\n";
-    auto address = reinterpret_cast<std::uintptr_t>(
-        fault->ExceptionRecord->ExceptionAddress);
-    auto base = reinterpret_cast<std::uintptr_t>(GetModuleHandleA(nullptr));
-    PutHex(line + 8, code);
-    PutHex(line + 20, static_cast<std::uint32_t>(address - base));
+    WriteHex8(code, line + 8);
+    WriteHex8(OffsetInExe(fault->ExceptionRecord->ExceptionAddress), line + 20);
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line, sizeof line - 1, &written,
               nullptr);
@@ -210,9 +210,7 @@ std::string_view NativePlatform::ModuleFileName() {
 }
 
 std::uint32_t NativePlatform::CodeOffset(const void* address) {
-  auto base = reinterpret_cast<std::uintptr_t>(GetModuleHandleA(nullptr));
-  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address) -
-                                    base);
+  return OffsetInExe(address);
 }
 
 void NativePlatform::Exit(int code) { ExitProcess(static_cast<UINT>(code)); }
