@@ -19,14 +19,6 @@ using platform::Spawner;
 
 constexpr std::string_view kDefaultPath = "/usr/local/bin:/usr/bin:/bin";
 
-// No length limit of our own: names past MAX_PATH without "://" (magnet:?,
-// search-ms:) and addresses past 2,083 bytes are valid, and only the shell
-// knows what it takes.
-OsError LaunchWithShell(Shell& shell, const char* name, const char* params,
-                        const char* directory) {
-  return shell.Execute(name, params, directory);
-}
-
 // Looks at `name` (a path, absolute or from our working directory) and
 // sets `path` to the name a child is to be given for it: the absolute path
 // where the OS takes one that long, so that a script's interpreter or the
@@ -157,8 +149,11 @@ OsError LaunchDirectly(Spawner& os, const char* name, const char* params,
 
 OsError LaunchProgram(const char* name, const char* params,
                       const char* directory) {
+  // No length limit of our own for the shell: names past MAX_PATH without
+  // "://" (magnet:?, search-ms:) and addresses past 2,083 bytes are valid,
+  // and only the shell knows what it takes.
   if (Shell* shell = platform::Os().GetShell()) {
-    return LaunchWithShell(*shell, name, params, directory);
+    return shell->Execute(name, params, directory);
   }
   return LaunchDirectly(*platform::Os().GetSpawner(), name, params, directory);
 }
