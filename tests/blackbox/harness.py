@@ -188,6 +188,25 @@ class Target:
         return command
 
 
+def add_wine_arguments(parser):
+    """The arguments a check of its own under Wine takes besides its helper."""
+    parser.add_argument("--recorder", required=True)
+    parser.add_argument("--wine", required=True)
+    parser.add_argument("--wineprefix", required=True, help="the template prefix")
+
+
+def wine_check_target(program, args, name):
+    """The Target that runs `program` under Wine in a copy NAME of the
+    template prefix; None (say it, then skip with 125) when the loader is
+    missing."""
+    if not os.path.exists(args.wine):
+        print(f"SKIP: Wine loader {args.wine} is not installed")
+        return None
+    template = os.path.abspath(args.wineprefix)
+    return Target(program=os.path.abspath(program), recorder=os.path.abspath(args.recorder),
+                  wine=args.wine, template=template, prefix=f"{template}.{name}")
+
+
 class Context:
     """One case's working directory and the ways to run the program in it."""
 

@@ -84,17 +84,11 @@ def check_fault(target, workdir, debugger, kind, codes):
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--faulter", required=True)
-    parser.add_argument("--recorder", required=True)
-    parser.add_argument("--wine", required=True)
-    parser.add_argument("--wineprefix", required=True, help="the template prefix")
+    harness.add_wine_arguments(parser)
     args = parser.parse_args()
-    if not os.path.exists(args.wine):
-        print(f"SKIP: Wine loader {args.wine} is not installed")
+    target = harness.wine_check_target(args.faulter, args, "faults")
+    if target is None:
         return 125
-    template = os.path.abspath(args.wineprefix)
-    target = harness.Target(program=os.path.abspath(args.faulter),
-                            recorder=os.path.abspath(args.recorder), wine=args.wine,
-                            template=template, prefix=template + ".faults")
     workdir = tempfile.mkdtemp(prefix="tolvarin-")
     failed = 0
     target.start()

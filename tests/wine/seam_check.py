@@ -19,18 +19,12 @@ RUN_TIMEOUT = 60
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--helper", required=True)
-    parser.add_argument("--recorder", required=True)
-    parser.add_argument("--wine", required=True)
-    parser.add_argument("--wineprefix", required=True, help="the template prefix")
+    harness.add_wine_arguments(parser)
     args = parser.parse_args()
-    if not os.path.exists(args.wine):
-        print(f"SKIP: Wine loader {args.wine} is not installed")
-        return 125
-    template = os.path.abspath(args.wineprefix)
     name = os.path.splitext(os.path.basename(args.helper))[0]
-    target = harness.Target(program=os.path.abspath(args.helper),
-                            recorder=os.path.abspath(args.recorder), wine=args.wine,
-                            template=template, prefix=f"{template}.{name}")
+    target = harness.wine_check_target(args.helper, args, name)
+    if target is None:
+        return 125
     workdir = tempfile.mkdtemp(prefix="tolvarin-")
     target.start()
     try:
