@@ -16,6 +16,7 @@ import time
 
 from cases import (BANNER, CRLF, EXECUTION, HELP, NOT_FOUND, READING, announcement, case,
                    countdown, launch_ok, section, table)
+import harness
 from harness import CaseFailed, Skip, check
 
 section("console")
@@ -138,15 +139,7 @@ class Terminal:
 
     def _marked(self):
         """Pids of the processes that carry this terminal's mark."""
-        found = []
-        for pid in filter(str.isdigit, os.listdir("/proc")):
-            try:
-                with open(f"/proc/{pid}/environ", "rb") as environ:
-                    if b"\0" + self.mark + b"\0" in b"\0" + environ.read():
-                        found.append(int(pid))
-            except OSError:
-                pass
-        return found
+        return harness.pids_with_environment(self.mark)
 
     def leftovers(self):
         """What the program left running: marked processes outside the tmux

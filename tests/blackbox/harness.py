@@ -39,6 +39,19 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
+def pids_with_environment(entry):
+    """The processes whose environment holds `entry` (b"NAME=value")."""
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/environ", "rb") as environ:
+                if b"\0" + entry + b"\0" in b"\0" + environ.read():
+                    found.append(int(pid))
+        except OSError:
+            pass  # gone meanwhile, or not ours to read
+    return found
+
+
 class Target:
     """The program under test: a native executable or a Windows exe under Wine.
 
@@ -119,12 +132,9 @@ class Target:
         process was seen waiting on a pipe for good once the server was gone."""
         self._wineserver(prefix, "-k")
         self._wineserver(prefix, "-w")
-        mark = b"\0WINEPREFIX=" + os.fsencode(prefix) + b"\0"
-        for pid in filter(str.isdigit, os.listdir("/proc")):
+        for pid in pids_with_environment(b"WINEPREFIX=" + os.fsencode(prefix)):
             try:
-                with open(f"/proc/{pid}/environ", "rb") as environ:
-                    if mark in b"\0" + environ.read():
-                        os.kill(int(pid), 9)
+                os.kill(pid, 9)
             except OSError:
                 pass
 
