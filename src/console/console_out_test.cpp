@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,31 +52,45 @@ std::string Numbered(std::size_t size) {
   return text;
 }
 
-TEST(ConsoleOutputTest, LongTextGoesOutIn128BytePieces) {
-  RecordingSink sink;
-  ConsoleOutput out(OutputKind::kOther, sink);
-  const std::string text = Numbered(300);
-  out.Write(text);
-  EXPECT_EQ(Sizes(sink.pieces), (std::vector<std::size_t>{128, 128}));
-  out.WriteOut();
-  EXPECT_EQ(Sizes(sink.pieces), (std::vector<std::size_t>{128, 128, 44}));
-  EXPECT_EQ(sink.Text(), text);
-}
-
-TEST(ConsoleOutputTest, FullBufferGoesOutWithoutWaitingForMore) {
-  RecordingSink sink;
-  ConsoleOutput out(OutputKind::kOther, sink);
-  out.Write(Numbered(256));
-  EXPECT_EQ(Sizes(sink.pieces), (std::vector<std::size_t>{128, 128}));
-}
-
-TEST(ConsoleOutputTest, SmallWritesCollectIntoOneBuffer) {
-  RecordingSink sink;
-  ConsoleOutput out(OutputKind::kOther, sink);
-  for (int i = 0; i < 130; ++i) out.Write('x');
-  EXPECT_EQ(Sizes(sink.pieces), (std::vector<std::size_t>{128}));
-  out.WriteOut();
-  EXPECT_EQ(sink.Text(), std::string(130, 'x'));
+// A full buffer goes out at once, without waiting for more; the rest when
+// the process ends.
+TEST(ConsoleOutputTest, GoesOutIn128BytePieces) {
+  struct Row {
+    const char* name;
+    std::function<void(ConsoleOutput&)> write;
+    std::string text;
+    std::vector<std::size_t> before_end;
+    std::vector<std::size_t> after_end;
+  };
+  const Row rows[] = {
+      {"long text",
+       [](ConsoleOutput& out) { out.Write(Numbered(300)); },
+       Numbered(300),
+       {128, 128},
+       {128, 128, 44}},
+      {"exactly two buffers",
+       [](ConsoleOutput& out) { out.Write(Numbered(256)); },
+       Numbered(256),
+       {128, 128},
+       {128, 128}},
+      {"small writes collect",
+       [](ConsoleOutput& out) {
+         for (int i = 0; i < 130; ++i) out.Write('x');
+       },
+       std::string(130, 'x'),
+       {128},
+       {128, 2}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RecordingSink sink;
+    ConsoleOutput out(OutputKind::kOther, sink);
+    row.write(out);
+    EXPECT_EQ(Sizes(sink.pieces), row.before_end);
+    out.WriteOut();
+    EXPECT_EQ(Sizes(sink.pieces), row.after_end);
+    EXPECT_EQ(sink.Text(), row.text);
+  }
 }
 
 TEST(ConsoleOutputTest, LineEndsWriteOutOnCharacterDeviceOnly) {

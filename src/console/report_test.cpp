@@ -12,29 +12,29 @@
 
 namespace {
 
-class ReportUnhandledErrorTest : public FakeOsTest {};
-
 using namespace std::string_literals;
+
+class ReportUnhandledErrorTest : public FakeOsTest {
+ protected:
+  // The report's text as written, its final line end checked and left off.
+  std::string Report(std::string_view class_name, std::string_view message,
+                     std::uint32_t offset = 0x1234ABCD) {
+    FakePlatform& fake = NewFake();
+    fake.code_offset = offset;
+    EXPECT_EQ(ExitCodeOf([&] {
+                ReportUnhandledError({class_name, message, nullptr});
+              }),
+              1);
+    EXPECT_GE(fake.output.size(), 2u);
+    EXPECT_EQ(fake.output.substr(fake.output.size() - 2), "\r\n");
+    return fake.output.substr(0, fake.output.size() - 2);
+  }
+};
 
 constexpr char kHead[] =
     "Exception EConvertError in module tolvarin.exe at 1234ABCD.\n";
 
-std::string Format(std::string_view class_name, std::string_view module,
-                   std::uint32_t offset, std::string_view message) {
-  ReportText text;
-  text.size = 7;  // a previous text is replaced
-  FormatReport(class_name, module, offset, message, text);
-  return std::string(text.view());
-}
-
-TEST(FormatReportTest, NamesClassModuleAndOffset) {
-  EXPECT_EQ(Format("EConvertError", "tolvarin.exe", 0x1234ABCD,
-                   "'abc' is not a valid integer value"),
-            "Exception EConvertError in module tolvarin.exe at 1234ABCD.\n"
-            "'abc' is not a valid integer value.");
-}
-
-TEST(FormatReportTest, MessageGetsOnePeriodUnlessItHasOne) {
+TEST_F(ReportUnhandledErrorTest, MessageGetsOnePeriodUnlessItHasOne) {
   struct Row {
     const char* name;
     std::string message;
@@ -53,12 +53,11 @@ TEST(FormatReportTest, MessageGetsOnePeriodUnlessItHasOne) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(Format("EConvertError", "tolvarin.exe", 0x1234ABCD, row.message),
-              kHead + row.expected_tail);
+    EXPECT_EQ(Report("EConvertError", row.message), kHead + row.expected_tail);
   }
 }
 
-TEST(FormatReportTest, OffsetInEightUppercaseHexDigits) {
+TEST_F(ReportUnhandledErrorTest, OffsetInEightUppercaseHexDigits) {
   struct Row {
     std::uint32_t offset;
     const char* expected;
@@ -71,12 +70,13 @@ TEST(FormatReportTest, OffsetInEightUppercaseHexDigits) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.expected);
-    EXPECT_EQ(Format("E", "m", row.offset, "x"),
-              "Exception E in module m at "s + row.expected + ".\nx.");
+    EXPECT_EQ(
+        Report("E", "x", row.offset),
+        "Exception E in module tolvarin.exe at "s + row.expected + ".\nx.");
   }
 }
 
-TEST(FormatReportTest, CutToFirst1024Bytes) {
+TEST_F(ReportUnhandledErrorTest, CutToFirst1024Bytes) {
   const std::size_t head = std::string(kHead).size();
   struct Row {
     const char* name;
@@ -90,8 +90,8 @@ TEST(FormatReportTest, CutToFirst1024Bytes) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    std::string text = Format("EConvertError", "tolvarin.exe", 0x1234ABCD,
-                              std::string(row.message_size, 'm'));
+    std::string text =
+        Report("EConvertError", std::string(row.message_size, 'm'));
     ASSERT_EQ(text.size(), 1024u);
     EXPECT_EQ(text.substr(0, head), kHead);
     EXPECT_EQ(text.back(), row.last);
@@ -114,32 +114,33 @@ TEST_F(ReportUnhandledErrorTest, ContinuesLineEndsWithExitCodeOne) {
 }
 
 // Memory that cannot be had, however it is asked for, ends in the same
-// report, made without asking for more.
+// report, made without asking for more; a module without a known file name
+// is named all the same.
 TEST_F(ReportUnhandledErrorTest, OutOfMemoryHasItsOwnMessage) {
-  const std::function<void()> ways[] = {
-      [] { ReportUnhandledError(EOutOfMemory(nullptr)); },
-      [] { ReportOutOfMemory(nullptr); },
-      [] { AllocateOrReport(SIZE_MAX / 2, 4); },  // the size overflows
+  struct Row {
+    const char* name;
+    std::function<void()> way;
+    std::string module;
+  };
+  const Row rows[] = {
+      {"reported", [] { ReportUnhandledError(EOutOfMemory(nullptr)); },
+       "tolvarin"},
+      {"the handler", [] { ReportOutOfMemory(nullptr); }, "tolvarin"},
+      {"a size that overflows", [] { AllocateOrReport(SIZE_MAX / 2, 4); },
+       "tolvarin"},
+      {"file name unknown", [] { ReportOutOfMemory(nullptr); }, ""},
   };
   OutOfMemoryHandler previous = SetOutOfMemoryHandler(ReportOutOfMemory);
-  for (const auto& way : ways) {
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
     FakePlatform& fake = NewFake();
-    fake.module_name = "tolvarin";
-    EXPECT_EQ(ExitCodeOf(way), 1);
+    fake.module_name = row.module;
+    EXPECT_EQ(ExitCodeOf(row.way), 1);
     EXPECT_EQ(fake.output,
               "Exception EOutOfMemory in module tolvarin at 1234ABCD.\n"
               "Out of memory.\r\n");
   }
   SetOutOfMemoryHandler(previous);
-}
-
-TEST_F(ReportUnhandledErrorTest, NamesTheProgramWhenItsFileNameIsUnknown) {
-  FakePlatform& fake = NewFake();
-  fake.module_name = "";
-  EXPECT_EQ(ExitCodeOf([] { ReportUnhandledError(EOutOfMemory(nullptr)); }), 1);
-  EXPECT_EQ(fake.output,
-            "Exception EOutOfMemory in module tolvarin at 1234ABCD.\n"
-            "Out of memory.\r\n");
 }
 
 }  // namespace

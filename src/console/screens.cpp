@@ -62,7 +62,7 @@ void FinishErrorScreen() {
 void PressEnterAndHalt() {
   ConsoleOut().Write(kEnterPrompt);
   ConsoleOut().WriteLine();
-  DiscardInputLine();
+  DiscardInputLine(platform::kLineFeedEndsInput);
   EndProcess(0);
 }
 
@@ -72,7 +72,7 @@ void EndProcess(int exit_code) {
   std::abort();  // Exit never returns; the compiler cannot see that
 }
 
-void DiscardInputLine() {
+void DiscardInputLine(bool line_feed_ends) {
   platform::Platform& os = platform::Os();
   char buffer[128];
   std::size_t size = 0;
@@ -86,7 +86,6 @@ void DiscardInputLine() {
     }
     return static_cast<unsigned char>(buffer[next++]);
   };
-  const bool lf_ends_line = os.LineFeedEndsInput();
   for (;;) {
     int byte = read_byte();
     if (byte < 0 || byte == kCtrlZ) return;
@@ -94,6 +93,6 @@ void DiscardInputLine() {
       read_byte();  // an LF after the CR belongs to the same Enter
       return;
     }
-    if (byte == '\n' && lf_ends_line) return;
+    if (byte == '\n' && line_feed_ends) return;
   }
 }

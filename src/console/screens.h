@@ -17,5 +17,6 @@ void BeginErrorScreen();
 /// Writes out what is buffered, then ends with `exit_code`.
 [[noreturn]] void EndProcess(int exit_code);
 
-/// Reads one line of input and throws it away; returns at the end of input.
-void DiscardInputLine();
+/// Reads one line of input and throws it away: up to a CR and an LF after
+/// it, a Ctrl-Z, the end of input, or a bare LF where `line_feed_ends`.
+void DiscardInputLine(bool line_feed_ends);

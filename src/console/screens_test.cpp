@@ -127,9 +127,8 @@ TEST_F(DiscardInputLineTest, TakesOneLine) {
     SCOPED_TRACE(row.name);
     TypingPlatform& fake = NewFake<TypingPlatform>();
     fake.input = row.input;
-    fake.lf_ends_input = row.lf_ends_input;
     fake.per_read = row.per_read;
-    DiscardInputLine();
+    DiscardInputLine(row.lf_ends_input);
     EXPECT_EQ(fake.input_taken, row.expected_taken);
   }
 }

@@ -2,7 +2,6 @@
 
 #include "console/console_out.h"
 #include "console/screens.h"
-#include "launch/launch_route.h"
 
 namespace {
 
@@ -48,19 +47,27 @@ std::string_view LaunchFailureReason(platform::ErrorKind error) {
       return "argument list too long";
     case ErrorKind::kNameTooLong:
       return "file name too long";
+    case ErrorKind::kLinkLoop:
+      return "too many levels of symbolic links";
+    case ErrorKind::kNotAFile:  // never met by a launch
     case ErrorKind::kOther:
       break;
   }
   return "error";
 }
 
-void WaitUntil(ClockGuard& clock, std::uint64_t offset) {
-  platform::Platform& os = platform::Os();
+std::uint64_t CountdownClock::Elapsed() {
+  std::uint64_t now = platform::Os().ClockMs();
+  if (now > start_ && now - start_ > elapsed_) elapsed_ = now - start_;
+  return elapsed_;
+}
+
+void WaitUntil(CountdownClock& clock, std::uint64_t offset) {
   for (;;) {
-    std::uint64_t elapsed = clock.Elapsed(os.ReadClocks());
+    std::uint64_t elapsed = clock.Elapsed();
     if (elapsed >= offset) return;
     std::uint64_t left = offset - elapsed;
-    os.SleepMilliseconds(
+    platform::Os().SleepMilliseconds(
         static_cast<unsigned>(left < kLongestSleep ? left : kLongestSleep));
   }
 }
@@ -83,7 +90,7 @@ void CountDownAndLaunch(const LaunchSettings& settings) {
   // passed, and the launch when Delay have: time spent writing, timer
   // overshoot or a stopped process delay no later line. A program that
   // fell behind writes the lines it owes at once.
-  ClockGuard clock(platform::Os().ReadClocks());
+  CountdownClock clock;
   const auto delay = static_cast<std::uint64_t>(settings.Delay);
   for (std::uint64_t remaining = delay; remaining >= 1; --remaining) {
     WaitUntil(clock, (delay - remaining) * 1000);
@@ -94,9 +101,11 @@ void CountDownAndLaunch(const LaunchSettings& settings) {
   WaitUntil(clock, delay * 1000);
   out.Write("...execution!", 20);
   out.WriteLine();
-
-  platform::OsError result =
-      LaunchProgram(settings.ProgName.c_str(), settings.ProgParams.c_str(),
-                    settings.ProgDirectory.c_str());
+  // On a file or a pipe too: the program may share our output, and a
+  // launch that ends us (a fault in the shell) must not take the line.
+  out.WriteOut();
+  platform::OsError result = platform::Os().Launch(
+      settings.ProgName.c_str(), settings.ProgParams.c_str(),
+      settings.ProgDirectory.c_str());
   if (result.kind != platform::ErrorKind::kNone) ShowLaunchFailure(result);
 }

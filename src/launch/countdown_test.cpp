@@ -110,21 +110,19 @@ TEST_F(CountDownTest, EachLineIsOnConsoleBeforeItsSecond) {
 }
 
 // The launch is due Delay seconds after the countdown began, on the clock,
-// whatever the writes and sleeps cost on the way, and whatever the fine
-// clock does: the tick count holds it. Times are true times.
+// whatever the writes and sleeps cost on the way, and never before that
+// whatever the clock does. Times are true times.
 TEST_F(CountDownTest, KeepsItsDeadline) {
   // Once `after` is on screen, or right after the countdown's first reading
-  // of the clocks when it is empty, the machine stops for `stall` (both
-  // clocks go on) and the fine clock alone moves by `fine_step`.
+  // of the clock when it is empty, the machine stops for `stall` (the clock
+  // goes on) and the clock alone moves by `step`.
   struct Bend {
     std::string after;
     std::uint64_t stall;
-    std::int64_t fine_step;
+    std::int64_t step;
   };
   struct Row {
     const char* name;
-    std::uint64_t start;
-    std::uint32_t ticks_at_start;
     std::uint64_t overshoot;  // every sleep lasts this much longer
     std::vector<Bend> bends;
     std::vector<unsigned> sleeps;
@@ -132,78 +130,41 @@ TEST_F(CountDownTest, KeepsItsDeadline) {
   };
   constexpr std::int64_t kHour = std::int64_t{3600} * 1000;
   const Row rows[] = {
-      {"on time", 5000, 5000, 0, {}, {1000, 1000, 1000}, 3000},
-      {"overshoot is not added up", 5000, 5000, 30, {}, {1000, 970, 970}, 3030},
+      {"on time", 0, {}, {1000, 1000, 1000}, 3000},
+      {"overshoot is not added up", 30, {}, {1000, 970, 970}, 3030},
       {"stopped mid-way: lines owed come at once",
-       5000,
-       5000,
        0,
        {{"3 second remain", 1500, 0}},
        {500, 1000},
        3000},
       {"stopped past the deadline: launches at once",
-       5000,
-       5000,
        0,
        {{"3 second remain", 7000, 0}},
        {},
        7000},
-      {"fine clock wraps during the countdown",
-       UINT64_MAX - 1500,
-       5000,
-       0,
-       {},
-       {1000, 1000, 1000},
-       3000},
-      {"fine clock steps back at the start",
-       5000,
-       5000,
+      // A clock that steps back (as one read through a shim, or a faulty
+      // one) holds the count: the launch comes late by the step, not early.
+      {"clock steps back at the start",
        0,
        {{"", 0, -300}},
-       {1000, 1000, 1000},
-       3000},
-      {"fine clock steps back mid-way",
-       5000,
-       5000,
+       {1000, 300, 1000, 1000},
+       3300},
+      {"clock steps back mid-way",
        0,
        {{"2 second remain", 0, -300}},
-       {1000, 1000, 1000},
-       3000},
-      {"fine clock steps back a little and returns: nothing counts twice",
-       5000,
-       5000,
-       0,
-       {{"", 0, -50}, {"1 second remain", 0, 50}},
-       {1000, 50, 1000, 950},
-       3000},
-      {"fine clock leaps an hour: on time by the ticks",
-       5000,
-       5000,
+       {1000, 1000, 300, 1000},
+       3300},
+      // One clock that leaps cannot be told from a suspend: the time counts.
+      {"clock leaps an hour: taken as time gone by",
        0,
        {{"2 second remain", 0, kHour}},
-       {1000, 1000, 1000},
-       3000},
-      {"tick count wraps, then the fine clock leaps",
-       5000,
-       UINT32_MAX - 1500,
-       0,
-       {{"1 second remain", 0, kHour}},
-       {1000, 1000, 1000},
-       3000},
-      {"fine clock stood still while suspended: the ticks bring it up",
-       5000,
-       5000,
-       0,
-       {{"3 second remain", 1500, -1500}},
-       {500, 1000},
-       3000},
+       {1000},
+       1000},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     FakePlatform& fake = NewFake();
-    fake.clock_ms = row.start;
-    fake.tick_offset_ms =
-        row.ticks_at_start - static_cast<std::uint32_t>(row.start);
+    const std::uint64_t start = fake.clock_ms;
     fake.sleep_overshoot_ms = row.overshoot;
     std::vector<bool> done(row.bends.size());
     auto bend = [&](FakePlatform& self) {
@@ -215,7 +176,7 @@ TEST_F(CountDownTest, KeepsItsDeadline) {
         if (done[i] || !due) continue;
         done[i] = true;
         self.clock_ms += next.stall;
-        self.fine_error_ms += next.fine_step;
+        self.clock_error_ms += next.step;
       }
     };
     fake.on_write = bend;
@@ -225,23 +186,33 @@ TEST_F(CountDownTest, KeepsItsDeadline) {
               "  ...done!\r\nLaunch prog \r\n" + Countdown(3) + kExecution);
     EXPECT_EQ(fake.sleeps, row.sleeps);
     ASSERT_TRUE(fake.launched_at.has_value());
-    EXPECT_EQ(*fake.launched_at - row.start, row.launch_after);
+    EXPECT_EQ(*fake.launched_at - start, row.launch_after);
   }
 }
 
 // Each sleep here lasts 2^31 ms longer, so the largest delay is over in
-// about a thousand sleeps and the tick count wraps some 500 times.
+// about a thousand sleeps.
 TEST_F(CountDownTest, LargestDelayNeitherOverflowsNorSleepsLong) {
   FakePlatform& fake = NewFake();
-  const std::uint64_t start = UINT64_MAX - 10;
-  fake.clock_ms = start;
+  const std::uint64_t start = fake.clock_ms;
   fake.sleep_overshoot_ms = std::uint64_t{1} << 31;
   const std::uint64_t largest = 2147483647ull * 1000;
-  ClockGuard clock(fake.ReadClocks());
+  CountdownClock clock;
   WaitUntil(clock, largest);
   EXPECT_GE(fake.clock_ms - start, largest);
   EXPECT_LT(fake.clock_ms - start, largest + fake.sleep_overshoot_ms + 1000);
   for (unsigned sleep : fake.sleeps) ASSERT_LE(sleep, 1000u);
+}
+
+// Written out before the launch, on a pipe too: the launched program may
+// share the output.
+TEST_F(CountDownTest, OutputIsWrittenOutBeforeTheLaunch) {
+  FakePlatform& fake = NewFake();
+  fake.stdout_kind = platform::OutputKind::kOther;
+  CountDownAndLaunch(Settings(0, "prog", "", ""));
+  ASSERT_EQ(fake.launches.size(), 1u);
+  EXPECT_EQ(fake.launches[0].output,
+            "  ...done!\r\nLaunch prog \r\n"s + kExecution);
 }
 
 TEST_F(CountDownTest, NulShowsWholeStringButLaunchStopsThere) {
@@ -275,6 +246,8 @@ TEST_F(CountDownTest, FailedLaunchShowsReasonOnErrorScreen) {
       {{ErrorKind::kArgumentsTooLong, 7},
        "Launch failed: argument list too long!"},
       {{ErrorKind::kNameTooLong, 36}, "Launch failed: file name too long!"},
+      {{ErrorKind::kLinkLoop, 40},
+       "Launch failed: too many levels of symbolic links!"},
       {{ErrorKind::kOther, 42}, "Launch failed: error 42!"},
       {{ErrorKind::kOther, -7}, "Launch failed: error -7!"},
   };

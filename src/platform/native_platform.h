@@ -6,43 +6,31 @@
 
 namespace platform {
 
-/// Makes a failed write to a closed pipe or past a file-size limit come
-/// back as an error instead of ending the process (POSIX signals); the
-/// programs launched get the default handling back. Nothing on Windows.
-void IgnoreFailedWriteSignals();
-
-/// Makes a fault that nothing handles (a failed stack check, an access
-/// violation) end the process with the fault's code after one line on
-/// standard output, instead of opening the system's crash dialog or a
-/// debugger (Windows). Nothing on POSIX, where a fault opens no window.
-void EndFaultsWithoutDialog();
-
 class NativePlatform final : public Platform {
  public:
   /// Takes main's arguments as they are on POSIX; Windows splits its raw
-  /// command line instead, by the program's own rules. Allocates nothing.
+  /// command line instead, by the program's own rules. Sets the process up
+  /// first: a failed write to a closed pipe or past a file-size limit comes
+  /// back as an error instead of a signal (POSIX), and a fault nothing
+  /// handles ends the process with one line instead of a crash dialog
+  /// (Windows). Allocates nothing.
   NativePlatform(int argc, char** argv);
 
   ArgumentList Arguments() override;
   OutputKind StdoutKind() override;
   bool WriteStdout(const char* data, std::size_t size) override;
   ReadResult ReadStdin(char* buffer, std::size_t size) override;
-  bool LineFeedEndsInput() override;
-  File OpenSettingsFile(const char* name) override;
-  ClockReading ReadClocks() override;
+  Opened OpenFile(const char* name) override;
+  bool ListNames(Bytes& names) override;
+  std::uint64_t ClockMs() override;
   void SleepMilliseconds(unsigned milliseconds) override;
-  Shell* GetShell() override;
-  Spawner* GetSpawner() override;
+  OsError Launch(const char* name, const char* params,
+                 const char* directory) override;
   std::string_view ModuleFileName() override;
   std::uint32_t CodeOffset(const void* address) override;
   [[noreturn]] void Exit(int code) override;
 
  private:
-  ReadResult ReadFromFile(FileHandle file, char* buffer,
-                          std::size_t size) override;
-  bool RewindFile(FileHandle file) override;
-  void CloseFile(FileHandle file) override;
-
   ArgumentList arguments_;
 };
 

@@ -1,4 +1,4 @@
-// The installed platform, and the file object that reads through it.
+// The installed platform.
 #include <cassert>
 
 #include "platform/platform.h"
@@ -18,16 +18,5 @@ Platform* Install(Platform* os) {
   g_os = os;
   return previous;
 }
-
-File::~File() {
-  if (IsOpen()) os_->CloseFile(handle_);
-}
-
-ReadResult File::Read(char* buffer, std::size_t size) {
-  if (!IsOpen()) return {0, true};
-  return os_->ReadFromFile(handle_, buffer, size);
-}
-
-bool File::Rewind() { return IsOpen() && os_->RewindFile(handle_); }
 
 }  // namespace platform

@@ -3,9 +3,9 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/direct_launch.h"
 #include "platform/native_platform.h"
 #include "support/digits.h"
 #include "support/view.h"
@@ -20,7 +21,14 @@
 extern char** environ;
 
 namespace platform {
+
+const bool kLineFeedEndsInput = true;
+
 namespace {
+
+// A failed write to a closed pipe or past a file-size limit comes back as
+// an error instead of ending us; the programs we start get them back.
+constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
 
 OsError FromErrno(int error) {
   switch (error) {
@@ -30,6 +38,8 @@ OsError FromErrno(int error) {
       return {ErrorKind::kFileNotFound, error};
     case ENAMETOOLONG:
       return {ErrorKind::kNameTooLong, error};
+    case ELOOP:
+      return {ErrorKind::kLinkLoop, error};
     case ENOTDIR:
       return {ErrorKind::kPathNotFound, error};
     case EACCES:
@@ -46,11 +56,6 @@ OsError FromErrno(int error) {
   }
 }
 
-bool IsRegularFile(const char* name) {
-  struct stat info;
-  return stat(name, &info) == 0 && S_ISREG(info.st_mode);
-}
-
 // Descriptors 0 to 2 may be closed when we start; a file that took one of
 // them would be read by the Enter prompt or written by the console.
 int KeepOffStandardStreams(int fd) {
@@ -58,45 +63,6 @@ int KeepOffStandardStreams(int fd) {
   int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
   close(fd);
   return moved;
-}
-
-// Looks at the kind before opening, since opening some devices has side
-// effects (a serial line hangs up, a tape rewinds), and again after, since
-// the name may point elsewhere by then. O_NONBLOCK: a FIFO swapped in
-// cannot hang the open.
-int OpenRegular(const char* name) {
-  struct stat info;
-  if (stat(name, &info) != 0) return -1;
-  if (!S_ISREG(info.st_mode)) {
-    errno = EISDIR;
-    return -1;
-  }
-  int fd = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return -1;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    errno = EISDIR;
-    return -1;
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return KeepOffStandardStreams(fd);
-}
-
-// The first name in byte order that matches `name` in any ASCII case and
-// is a regular file.
-bool FindRegularIgnoringCase(const char* name, Bytes& best) {
-  DIR* dir = opendir(".");
-  if (!dir) return false;
-  while (dirent* entry = readdir(dir)) {
-    if (strcasecmp(entry->d_name, name) == 0 &&
-        (best.empty() || std::strcmp(entry->d_name, best.c_str()) < 0) &&
-        IsRegularFile(entry->d_name)) {
-      best.Clear();
-      best.Append(entry->d_name);
-    }
-  }
-  closedir(dir);
-  return !best.empty();
 }
 
 ReadResult ReadFrom(int fd, char* buffer, std::size_t size) {
@@ -109,103 +75,36 @@ ReadResult ReadFrom(int fd, char* buffer, std::size_t size) {
   }
 }
 
-}  // namespace
-
-void IgnoreFailedWriteSignals() {
-  // Nothing to do if it fails: a failed write would then end the process,
-  // as it did before.
-  (void)signal(SIGPIPE, SIG_IGN);
-  (void)signal(SIGXFSZ, SIG_IGN);
-}
-
-void EndFaultsWithoutDialog() {}
-
-NativePlatform::NativePlatform(int argc, char** argv)
-    : arguments_{argc, argv} {}
-
-ArgumentList NativePlatform::Arguments() { return arguments_; }
-
-OutputKind NativePlatform::StdoutKind() {
-  struct stat info;
-  if (fstat(STDOUT_FILENO, &info) != 0) return OutputKind::kUnusable;
-  return S_ISCHR(info.st_mode) ? OutputKind::kCharDevice : OutputKind::kOther;
-}
-
-// A pipe or terminal may take part of a write, and counts what it took in
-// bytes: the rest follows, a failure is not retried.
-bool NativePlatform::WriteStdout(const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t written = write(STDOUT_FILENO, data, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
-ReadResult NativePlatform::ReadStdin(char* buffer, std::size_t size) {
-  return ReadFrom(STDIN_FILENO, buffer, size);
-}
-
-bool NativePlatform::LineFeedEndsInput() { return true; }
-
-File NativePlatform::OpenSettingsFile(const char* name) {
-  int fd = OpenRegular(name);
-  if (fd < 0 && errno == ENOENT) {
-    Bytes other;
-    if (FindRegularIgnoringCase(name, other)) fd = OpenRegular(other.c_str());
-  }
-  if (fd < 0) return File();
-  return File(*this, fd);
-}
-
-ReadResult NativePlatform::ReadFromFile(FileHandle file, char* buffer,
-                                        std::size_t size) {
-  return ReadFrom(static_cast<int>(file), buffer, size);
-}
-
-bool NativePlatform::RewindFile(FileHandle file) {
-  return lseek(static_cast<int>(file), 0, SEEK_SET) == 0;
-}
-
-void NativePlatform::CloseFile(FileHandle file) {
-  close(static_cast<int>(file));
-}
-
-// CLOCK_BOOTTIME goes on while the machine is suspended, as the Windows
-// clocks do; CLOCK_MONOTONIC stops. Kernels before 2.6.39 lack it.
-ClockReading NativePlatform::ReadClocks() {
-  timespec now{};
-  if (clock_gettime(CLOCK_BOOTTIME, &now) != 0) {
-    clock_gettime(CLOCK_MONOTONIC, &now);
-  }
-  std::uint64_t ms = static_cast<std::uint64_t>(now.tv_sec) * 1000 +
-                     static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
-  return {ms, static_cast<std::uint32_t>(ms)};
-}
-
-void NativePlatform::SleepMilliseconds(unsigned milliseconds) {
-  timespec left{static_cast<time_t>(milliseconds / 1000),
-                static_cast<long>(milliseconds % 1000) * 1000000L};
-  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-  }
-}
-
-namespace {
-
-class PosixSpawner final : public Spawner {
+class PosixFile final : public File {
  public:
-  FileInfo LookAt(const char* path) override {
-    FileInfo file;
+  void Attach(int fd) { fd_ = fd; }
+  ReadResult Read(char* buffer, std::size_t size) override {
+    return ReadFrom(fd_, buffer, size);
+  }
+  bool Rewind() override { return lseek(fd_, 0, SEEK_SET) == 0; }
+  void Close() override { close(fd_); }
+
+ private:
+  int fd_ = -1;
+};
+
+PosixFile g_file;
+
+class PosixSystem final : public DirectSystem {
+ public:
+  PathInfo LookAt(const char* path) override {
+    PathInfo file;
     struct stat info;
     if (stat(path, &info) != 0) {
       file.error = FromErrno(errno);
       return file;
     }
+    file.device = info.st_dev;
+    file.inode = info.st_ino;
     if (S_ISREG(info.st_mode)) {
       file.kind = FileKind::kRegular;
       file.executable = access(path, X_OK) == 0;
+      file.elf = file.executable && StartsWithElfMagic(path);
     } else {
       file.kind =
           S_ISDIR(info.st_mode) ? FileKind::kDirectory : FileKind::kOther;
@@ -213,43 +112,15 @@ class PosixSpawner final : public Spawner {
     return file;
   }
 
-  bool CurrentDirectory(Bytes& path) override {
-    char small[4096];
-    if (getcwd(small, sizeof small)) {
-      path.Append(small);
-      return true;
-    }
-    for (std::size_t size = 2 * sizeof small; errno == ERANGE; size *= 2) {
-      Array<char> large(size);
-      if (getcwd(large.data(), size)) {
-        path.Append(large.data());
-        return true;
-      }
-    }
-    return false;
-  }
-
-  const char* Environment(const char* name) override {
-    return std::getenv(name);
-  }
-
-  std::size_t ArgumentSpace() override {
-    long space = sysconf(_SC_ARG_MAX);
-    return space > 0 ? static_cast<std::size_t>(space)
-                     : static_cast<std::size_t>(-1);
-  }
-
-  OsError Spawn(const char* path, char* const* argv,
-                const char* directory) override {
-    // The child changes to `directory` before it starts the program, so a
-    // relative path goes through a handle of our directory, which execve
-    // resolves before the handle closes on exec.
+  OsError Start(const StartRequest& request) override {
+    // The child changes directory before the exec: a path relative to ours
+    // goes through a handle of it, which the exec resolves before it closes.
     Handle here;
     Bytes through;
-    if (path[0] != '/' && directory[0] != '\0') {
-      int fd = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-      if (fd < 0) return FromErrno(errno);
-      here.fd = KeepOffStandardStreams(fd);
+    const char* path = request.path;
+    if (request.through_here) {
+      here.fd = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (here.fd >= 0) here.fd = KeepOffStandardStreams(here.fd);
       if (here.fd < 0) return FromErrno(errno);
       char number[10];
       char* digits = WriteDecimalBefore(static_cast<std::uint32_t>(here.fd),
@@ -267,13 +138,11 @@ class PosixSpawner final : public Spawner {
     posix_spawn_file_actions_t actions;
     error = posix_spawn_file_actions_init(&actions);
     if (error == 0) {
-      // A script's interpreter opens the path it is given after the exec:
-      // for it the handle stays open, as fexecve leaves it for scripts.
-      int keep = here.fd >= 0 && IsScript(path) ? here.fd : -1;
-      error = PrepareSpawn(attr, actions, directory, keep);
+      error = Prepare(attr, actions, request, request.keep_here ? here.fd : -1);
       pid_t child;
       if (error == 0) {
-        error = posix_spawn(&child, path, &actions, &attr, argv, environ);
+        error =
+            posix_spawn(&child, path, &actions, &attr, request.argv, environ);
       }
       posix_spawn_file_actions_destroy(&actions);
     }
@@ -289,26 +158,28 @@ class PosixSpawner final : public Spawner {
     }
   };
 
-  static bool IsScript(const char* path) {
+  static bool StartsWithElfMagic(const char* path) {
     int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return false;
-    char start[2];
-    bool script = read(fd, start, 2) == 2 && start[0] == '#' && start[1] == '!';
+    char start[4];
+    bool elf = read(fd, start, 4) == 4 && std::memcmp(start,
+                                                      "\x7F"
+                                                      "ELF",
+                                                      4) == 0;
     close(fd);
-    return script;
+    return elf;
   }
 
   // Every set-up call counts: without one, the child would start in our
   // directory or in our session, and be reported as started all the same.
-  static int PrepareSpawn(posix_spawnattr_t& attr,
-                          posix_spawn_file_actions_t& actions,
-                          const char* directory, int keep_open) {
+  static int Prepare(posix_spawnattr_t& attr,
+                     posix_spawn_file_actions_t& actions,
+                     const StartRequest& request, int keep_open) {
     sigset_t no_signals;
     sigemptyset(&no_signals);
     sigset_t ignored_here;
     sigemptyset(&ignored_here);
-    sigaddset(&ignored_here, SIGPIPE);
-    sigaddset(&ignored_here, SIGXFSZ);
+    for (int signal : kIgnoredSignals) sigaddset(&ignored_here, signal);
     int error = posix_spawnattr_setsigmask(&attr, &no_signals);
     if (error == 0) error = posix_spawnattr_setsigdefault(&attr, &ignored_here);
     if (error == 0) {
@@ -316,24 +187,142 @@ class PosixSpawner final : public Spawner {
                                                   POSIX_SPAWN_SETSIGMASK |
                                                   POSIX_SPAWN_SETSIGDEF);
     }
-    if (error == 0 && directory[0] != '\0') {
-      error = posix_spawn_file_actions_addchdir_np(&actions, directory);
+    if (error == 0 && request.directory[0] != '\0') {
+      error = posix_spawn_file_actions_addchdir_np(&actions, request.directory);
     }
     // Onto itself: clears close-on-exec in the child only.
     if (error == 0 && keep_open >= 0) {
       error = posix_spawn_file_actions_adddup2(&actions, keep_open, keep_open);
     }
+    if (error == 0 && request.detach_input) {
+      error = posix_spawn_file_actions_addopen(&actions, STDIN_FILENO,
+                                               "/dev/null", O_RDONLY, 0);
+    }
     return error;
   }
 };
 
-PosixSpawner g_spawner;
+bool WorkingDirectory(Bytes& path) {
+  char small[4096];
+  if (getcwd(small, sizeof small)) {
+    path.Append(small);
+    return true;
+  }
+  for (std::size_t size = 2 * sizeof small; errno == ERANGE; size *= 2) {
+    Array<char> large(size);
+    if (getcwd(large.data(), size)) {
+      path.Append(large.data());
+      return true;
+    }
+  }
+  return false;
+}
 
 }  // namespace
 
-Shell* NativePlatform::GetShell() { return nullptr; }
+NativePlatform::NativePlatform(int argc, char** argv) : arguments_{argc, argv} {
+  // Nothing to do if it fails: a failed write would then end the process,
+  // as it did before.
+  for (int signal : kIgnoredSignals) (void)::signal(signal, SIG_IGN);
+}
 
-Spawner* NativePlatform::GetSpawner() { return &g_spawner; }
+ArgumentList NativePlatform::Arguments() { return arguments_; }
+
+OutputKind NativePlatform::StdoutKind() {
+  struct stat info;
+  if (fstat(STDOUT_FILENO, &info) != 0) return OutputKind::kUnusable;
+  return S_ISCHR(info.st_mode) ? OutputKind::kCharDevice : OutputKind::kOther;
+}
+
+// A pipe or terminal may take part of a write, and counts what it took in
+// bytes: the rest follows. One left non-blocking by our caller is waited
+// on. A failure is not retried.
+bool NativePlatform::WriteStdout(const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t written = write(STDOUT_FILENO, data, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd out{STDOUT_FILENO, POLLOUT, 0};
+      if (poll(&out, 1, -1) < 0 && errno != EINTR) return false;
+      continue;
+    }
+    if (written <= 0) return false;
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+ReadResult NativePlatform::ReadStdin(char* buffer, std::size_t size) {
+  return ReadFrom(STDIN_FILENO, buffer, size);
+}
+
+// Looks at the kind before opening, since opening some devices has side
+// effects (a serial line hangs up, a tape rewinds), and again after, since
+// the name may point elsewhere by then. O_NONBLOCK: a FIFO swapped in
+// cannot hang the open.
+Opened NativePlatform::OpenFile(const char* name) {
+  struct stat info;
+  if (stat(name, &info) != 0) return {nullptr, FromErrno(errno).kind};
+  if (!S_ISREG(info.st_mode)) return {nullptr, ErrorKind::kNotAFile};
+  int fd = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return {nullptr, FromErrno(errno).kind};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return {nullptr, ErrorKind::kNotAFile};
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  fd = KeepOffStandardStreams(fd);
+  if (fd < 0) return {nullptr, FromErrno(errno).kind};
+  g_file.Attach(fd);
+  return {&g_file, ErrorKind::kNone};
+}
+
+bool NativePlatform::ListNames(Bytes& names) {
+  DIR* dir = opendir(".");
+  if (!dir) return false;
+  while (dirent* entry = readdir(dir)) {
+    names.Append(entry->d_name);
+    names.Append('\0');
+  }
+  closedir(dir);
+  return true;
+}
+
+// CLOCK_BOOTTIME goes on while the machine is suspended, as the Windows
+// clocks do; CLOCK_MONOTONIC stops. Kernels before 2.6.39 lack it. The
+// kernel keeps either from going back.
+std::uint64_t NativePlatform::ClockMs() {
+  timespec now{};
+  if (clock_gettime(CLOCK_BOOTTIME, &now) != 0) {
+    clock_gettime(CLOCK_MONOTONIC, &now);
+  }
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000 +
+         static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
+}
+
+void NativePlatform::SleepMilliseconds(unsigned milliseconds) {
+  timespec left{static_cast<time_t>(milliseconds / 1000),
+                static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+OsError NativePlatform::Launch(const char* name, const char* params,
+                               const char* directory) {
+  PosixSystem system;
+  Bytes working_directory;
+  Surroundings here;
+  if (WorkingDirectory(working_directory)) {
+    here.working_directory = working_directory.c_str();
+  }
+  here.path_variable = std::getenv("PATH");
+  long space = sysconf(_SC_ARG_MAX);
+  here.argument_space = space > 0 ? static_cast<std::size_t>(space)
+                                  : static_cast<std::size_t>(-1);
+  here.input_is_terminal = isatty(STDIN_FILENO) == 1;
+  return LaunchDirectly(system, here, name, params, directory);
+}
 
 // The name it was started by, as POSIX programs name themselves in their
 // messages. Not /proc/self/exe: that link gains " (deleted)" once the file

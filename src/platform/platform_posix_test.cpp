@@ -1,22 +1,22 @@
 // The real POSIX seam, in a temporary directory of its own.
 #include <dlfcn.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "settings/settings.h"
 #include "temp_dir.h"
 
 namespace {
@@ -59,6 +59,13 @@ extern "C" int posix_spawn_file_actions_addchdir_np(
   return NEXT(posix_spawn_file_actions_addchdir_np)(actions, path);
 }
 
+extern "C" int posix_spawn_file_actions_addopen(
+    posix_spawn_file_actions_t* actions, int fd, const char* path, int flags,
+    mode_t mode) noexcept {
+  if (Fails("addopen")) return g_failure;
+  return NEXT(posix_spawn_file_actions_addopen)(actions, fd, path, flags, mode);
+}
+
 extern "C" int posix_spawn_file_actions_adddup2(
     posix_spawn_file_actions_t* actions, int fd, int new_fd) noexcept {
   if (Fails("adddup2")) return g_failure;
@@ -68,17 +75,33 @@ extern "C" int posix_spawn_file_actions_adddup2(
 namespace {
 
 using platform::ErrorKind;
-using platform::FileKind;
 
 class PosixPlatformTest : public TempDirTest {
  protected:
   // What the settings file that opens holds, or "(none)".
-  std::string OpenedText() {
-    platform::File file = os_.OpenSettingsFile("Tolvarin.ini");
-    if (!file.IsOpen()) return "(none)";
+  static std::string OpenedText() {
+    platform::File* file = OpenSettingsFile();
+    if (!file) return "(none)";
     char buffer[64];
-    ReadResult read = file.Read(buffer, sizeof buffer);
+    ReadResult read = file->Read(buffer, sizeof buffer);
+    file->Close();
     return std::string(buffer, read.count);
+  }
+
+  // Ends every child of earlier tests, so that none is left to be seen.
+  static void ReapChildren() {
+    while (waitpid(-1, nullptr, 0) > 0) {
+    }
+  }
+
+  // Makes the working directory deeper than the longest path the OS takes;
+  // `dir_` stays reachable by its absolute path.
+  void EnterDeepDirectory() {
+    const std::string part(200, 'd');
+    for (int i = 0; i < 25; ++i) {
+      ASSERT_EQ(mkdir(part.c_str(), 0755), 0);
+      ASSERT_EQ(chdir(part.c_str()), 0);
+    }
   }
 };
 
@@ -106,6 +129,18 @@ TEST_F(PosixPlatformTest, OpensTheSettingsFileByItsRules) {
       {"a directory in another case does not hide a file",
        [] {
          mkdir("TOLVARIN.INI", 0755);
+         Write("tolvarin.ini", "file");
+       },
+       "file"},
+      {"the exact name a directory, a file in another case",
+       [] {
+         mkdir("Tolvarin.ini", 0755);
+         Write("tolvarin.ini", "file");
+       },
+       "file"},
+      {"the exact name a FIFO, a file in another case",
+       [] {
+         mkfifo("Tolvarin.ini", 0644);
          Write("tolvarin.ini", "file");
        },
        "file"},
@@ -139,18 +174,14 @@ TEST_F(PosixPlatformTest, OpensTheSettingsFileByItsRules) {
 TEST_F(PosixPlatformTest, NeverOpensWhatIsNotARegularFile) {
   ASSERT_EQ(mkfifo("fifo", 0644), 0);
   ASSERT_EQ(symlink("fifo", "Tolvarin.ini"), 0);
-  std::atomic<bool> writer_opened{false};
-  std::thread writer([&] {
-    int fd = open("fifo", O_WRONLY);  // waits for a reader
-    writer_opened = true;
-    if (fd >= 0) close(fd);
-  });
-  EXPECT_FALSE(os_.OpenSettingsFile("Tolvarin.ini").IsOpen());
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_FALSE(writer_opened);
-  int reader = open("fifo", O_RDONLY);  // lets the writer go
-  writer.join();
-  close(reader);
+  int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, "fifo", IN_OPEN), 0);
+  EXPECT_EQ(os_.OpenFile("Tolvarin.ini").error, ErrorKind::kNotAFile);
+  char event[sizeof(inotify_event) + 256];
+  EXPECT_EQ(read(watch, event, sizeof event), -1) << "the FIFO was opened";
+  EXPECT_EQ(errno, EAGAIN);
+  close(watch);
 }
 
 // With standard input closed, the settings file must not become it: the
@@ -159,11 +190,22 @@ TEST_F(PosixPlatformTest, SettingsFileKeepsOffStandardStreams) {
   Write("Tolvarin.ini", "0\r\n");
   int saved = dup(STDIN_FILENO);
   close(STDIN_FILENO);
-  platform::File file = os_.OpenSettingsFile("Tolvarin.ini");
+  platform::Opened opened = os_.OpenFile("Tolvarin.ini");
+  bool took_stdin = fcntl(STDIN_FILENO, F_GETFD) != -1;
   dup2(saved, STDIN_FILENO);
   close(saved);
-  EXPECT_GT(file.Handle(), 2);
-  EXPECT_NE(fcntl(static_cast<int>(file.Handle()), F_GETFD) & FD_CLOEXEC, 0);
+  ASSERT_NE(opened.file, nullptr);
+  EXPECT_FALSE(took_stdin);
+  // The file's descriptor is not handed to the programs we start.
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (std::filesystem::read_symlink(fd.path(), error) ==
+        std::filesystem::path(dir_) / "Tolvarin.ini") {
+      int number = std::stoi(fd.path().filename().string());
+      EXPECT_NE(fcntl(number, F_GETFD) & FD_CLOEXEC, 0);
+    }
+  }
+  opened.file->Close();
 }
 
 // The name the program was started by, whatever became of its file since;
@@ -193,117 +235,134 @@ TEST(PosixModuleFileNameTest, IsTheBaseNameOfTheFirstArgument) {
   }
 }
 
-TEST_F(PosixPlatformTest, LooksAtFilesAndTellsWhy) {
-  Write("doc.txt", "text");
-  Write("tool", "#!/bin/sh\n", 0755);
-  mkdir("sub", 0755);
-  struct Row {
-    const char* path;
-    FileKind kind;
-    bool executable;
-    ErrorKind error;
-  };
-  const Row rows[] = {
-      {"doc.txt", FileKind::kRegular, false, ErrorKind::kNone},
-      {"tool", FileKind::kRegular, true, ErrorKind::kNone},
-      {"sub", FileKind::kDirectory, false, ErrorKind::kNone},
-      {"/dev/null", FileKind::kOther, false, ErrorKind::kNone},
-      {"missing", FileKind::kMissing, false, ErrorKind::kFileNotFound},
-      {"doc.txt/inside", FileKind::kMissing, false, ErrorKind::kPathNotFound},
-      {"", FileKind::kMissing, false, ErrorKind::kFileNotFound},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.path);
-    platform::FileInfo info = os_.GetSpawner()->LookAt(row.path);
-    EXPECT_EQ(info.kind, row.kind);
-    EXPECT_EQ(info.executable, row.executable);
-    EXPECT_EQ(info.error.kind, row.error);
-  }
-}
-
-TEST_F(PosixPlatformTest, SpawnStartsInTheDirectoryGiven) {
-  mkdir("work", 0755);
-  char sh[] = "sh";
-  char c[] = "-c";
-  std::string command = "echo \"$PWD|$0|$1\" > " + dir_ + "/out";
-  char* argv[] = {sh, c, command.data(), argv0_, nullptr};
-  EXPECT_EQ(
-      os_.GetSpawner()->Spawn("/bin/sh", argv, (dir_ + "/work").c_str()).kind,
-      ErrorKind::kNone);
-  EXPECT_EQ(WaitForLine(dir_ + "/out"), dir_ + "/work|tolvarin|\n");
-  while (waitpid(-1, nullptr, WNOHANG) > 0) {
-  }
-}
-
-// A relative path names a file from our directory even when the child is
-// to run elsewhere, as it does when our own path is too long to spell out.
-// A script's interpreter is handed a path through our directory's handle,
-// so it keeps the handle; a program does not.
-TEST_F(PosixPlatformTest, RelativePathIsTakenFromOurDirectory) {
-  mkdir("work", 0755);
-  const std::string report =
-      "h=no; for f in /proc/$$/fd/*; do"
-      " [ \"$(readlink \"$f\")\" = " +
-      dir_ + " ] && h=yes; done; echo \"$PWD|$h\" > " + dir_ + "/out.tmp; mv " +
-      dir_ + "/out.tmp " + dir_ + "/out\n";
-  Write("script", "#!/bin/sh\n" + report, 0755);
-  ASSERT_EQ(symlink("/bin/sh", "shell"), 0);
-  for (const char* name : {"work/script", "work/shell"}) {
-    Write(name, "#!/bin/sh\necho wrong > " + dir_ + "/out\n", 0755);
-  }
-  char sh[] = "sh";
-  char c[] = "-c";
-  std::string command = report;
-  struct Row {
-    const char* path;
-    std::vector<char*> argv;
-    std::string expected;
-  };
-  const Row rows[] = {
-      {"script", {sh, nullptr}, dir_ + "/work|yes\n"},
-      {"shell", {sh, c, command.data(), nullptr}, dir_ + "/work|no\n"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.path);
-    unlink("out");
-    EXPECT_EQ(os_.GetSpawner()
-                  ->Spawn(row.path, row.argv.data(), (dir_ + "/work").c_str())
-                  .kind,
-              ErrorKind::kNone);
-    EXPECT_EQ(WaitForLine(dir_ + "/out"), row.expected);
-  }
-  while (waitpid(-1, nullptr, WNOHANG) > 0) {
-  }
-}
-
-TEST_F(PosixPlatformTest, SpawnTellsWhyAProgramDidNotStart) {
-  Write("plain", "#!/bin/sh\n", 0644);
+// The OS's reasons, one for each cause, mapped once.
+TEST_F(PosixPlatformTest, LaunchTellsWhyNothingStarted) {
   Write("junk",
         "\x7f"
         "ELF not really",
         0755);
-  char* argv[] = {argv0_, nullptr};
+  Write("doc.txt", "text");
+  ASSERT_EQ(symlink("loop2", "loop1"), 0);
+  ASSERT_EQ(symlink("loop1", "loop2"), 0);
+  const std::string long_name(300, 'n');
   struct Row {
-    const char* path;
+    std::string program;
+    std::string directory;
     ErrorKind error;
   };
   const Row rows[] = {
-      {"missing", ErrorKind::kFileNotFound},
-      {"plain", ErrorKind::kAccessDenied},
-      {"junk", ErrorKind::kNotValidProgram},
+      {dir_ + "/missing", "", ErrorKind::kFileNotFound},
+      {dir_ + "/doc.txt/inside", "", ErrorKind::kPathNotFound},
+      {dir_ + "/junk", "", ErrorKind::kNotValidProgram},
+      {"./loop1", "", ErrorKind::kLinkLoop},
+      {"loop1", "", ErrorKind::kLinkLoop},
+      {"./" + long_name, "", ErrorKind::kNameTooLong},
+      {long_name, "", ErrorKind::kNameTooLong},
+      {"/bin/sh", dir_ + "/missing", ErrorKind::kPathNotFound},
+      {"/bin/sh", dir_ + "/doc.txt", ErrorKind::kPathNotFound},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.path);
-    EXPECT_EQ(
-        os_.GetSpawner()->Spawn((dir_ + "/" + row.path).c_str(), argv, "").kind,
-        row.error);
+    SCOPED_TRACE(row.program.substr(0, 40));
+    EXPECT_EQ(os_.Launch(row.program.c_str(), "", row.directory.c_str()).kind,
+              row.error);
   }
+}
+
+// The real launcher end to end: a program found on PATH (an entry relative
+// to our directory, an empty one too) or named by a path runs in the
+// directory it was given, by the file that was looked at here.
+TEST_F(PosixPlatformTest, StartsWhatItFoundHereInTheDirectoryGiven) {
+  mkdir("bin", 0755);
+  mkdir("work", 0755);
+  mkdir("work/bin", 0755);
+  const std::string script = "#!/bin/sh\necho \"$0|$PWD|$*\" > " + dir_ +
+                             "/out.tmp; mv " + dir_ + "/out.tmp " + dir_ +
+                             "/out\n";
+  Write("bin/tool", script, 0755);
+  Write("here", script, 0755);
+  // Same names under the directory: never to be started.
+  Write("work/bin/tool", "#!/bin/sh\necho wrong > " + dir_ + "/out\n", 0755);
+  Write("work/here", "#!/bin/sh\necho wrong > " + dir_ + "/out\n", 0755);
+  struct Row {
+    const char* name;
+    const char* path_variable;
+    const char* program;
+    std::string expected;
+  };
+  const Row rows[] = {
+      {"relative entry", "bin:/usr/bin", "tool",
+       dir_ + "/bin/tool|" + dir_ + "/work|a b\n"},
+      {"empty entry", "/usr/bin::", "here",
+       dir_ + "/./here|" + dir_ + "/work|a b\n"},
+      {"a path", "/usr/bin", "./here",
+       dir_ + "/./here|" + dir_ + "/work|a b\n"},
+  };
+  const char* path = std::getenv("PATH");
+  const std::string saved_path = path ? path : "/usr/bin:/bin";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    unlink("out");
+    setenv("PATH", row.path_variable, 1);
+    platform::OsError result =
+        os_.Launch(row.program, "a \"b\"", (dir_ + "/work").c_str());
+    EXPECT_EQ(result.kind, ErrorKind::kNone);
+    EXPECT_EQ(WaitForLine(dir_ + "/out"), row.expected);
+  }
+  setenv("PATH", saved_path.c_str(), 1);
+  ReapChildren();
+}
+
+// From a directory deeper than the longest path, a relative name goes
+// through our directory's handle. A script's interpreter opens the path it
+// is handed after the exec, so it keeps the handle; a binary does not.
+TEST_F(PosixPlatformTest, DeepDirectoryReachesTheFileThroughItsHandle) {
+  mkdir("work", 0755);
+  const std::string work = dir_ + "/work";
+  EnterDeepDirectory();
+  // The handle takes the lowest free descriptor.
+  int free_fd = open("/dev/null", O_RDONLY);
+  close(free_fd);
+  const std::string handle = std::to_string(free_fd);
+  const std::string report = "[ -e /proc/$$/fd/" + handle +
+                             " ] && h=yes || h=no; echo \"$0|$PWD|$h\" > " +
+                             dir_ + "/out.tmp; mv " + dir_ + "/out.tmp " +
+                             dir_ + "/out\n";
+  Write("script", "#!/bin/sh\n" + report, 0755);
+  ASSERT_EQ(symlink("/bin/sh", "shell"), 0);
+  struct Row {
+    const char* program;
+    std::string expected;
+  };
+  const Row rows[] = {
+      {"./script", "/proc/self/fd/" + handle + "/./script|" + work + "|yes\n"},
+      {"./shell", "./shell|" + work + "|no\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.program);
+    std::filesystem::remove(dir_ + "/out");
+    // The shell reads its commands from its standard input, here a pipe.
+    int input[2];
+    ASSERT_EQ(pipe(input), 0);
+    ASSERT_EQ(write(input[1], report.data(), report.size()),
+              static_cast<ssize_t>(report.size()));
+    close(input[1]);
+    int saved = dup(STDIN_FILENO);
+    dup2(input[0], STDIN_FILENO);
+    close(input[0]);
+    platform::OsError result = os_.Launch(row.program, "", work.c_str());
+    dup2(saved, STDIN_FILENO);
+    close(saved);
+    EXPECT_EQ(result.kind, ErrorKind::kNone);
+    EXPECT_EQ(WaitForLine(dir_ + "/out"), row.expected);
+  }
+  ReapChildren();
 }
 
 // A set-up call that fails must fail the launch: otherwise the program
 // would start in our directory, or tied to our session, as if all was well.
 TEST_F(PosixPlatformTest, FailedSpawnSetUpStartsNothing) {
   mkdir("work", 0755);
+  const std::string work = dir_ + "/work";
   struct Row {
     const char* call;
     int error;
@@ -317,54 +376,51 @@ TEST_F(PosixPlatformTest, FailedSpawnSetUpStartsNothing) {
       {"addchdir", ENOMEM, ErrorKind::kOutOfMemory, ENOMEM},
       {"adddup2", ENOMEM, ErrorKind::kOutOfMemory, ENOMEM},
   };
-  // A script by a relative path, run elsewhere: every set-up call is made.
+  ReapChildren();
+  // A script by a relative name from a deep directory, run elsewhere: every
+  // set-up call is made.
+  EnterDeepDirectory();
   Write("script", "#!/bin/sh\necho started > " + dir_ + "/out\n", 0755);
-  char* argv[] = {argv0_, nullptr};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.call);
     g_failing_call = row.call;
     g_failure = row.error;
-    platform::OsError result =
-        os_.GetSpawner()->Spawn("script", argv, (dir_ + "/work").c_str());
+    platform::OsError result = os_.Launch("./script", "", work.c_str());
     g_failing_call = nullptr;
     EXPECT_EQ(result.kind, row.kind);
     EXPECT_EQ(result.code, row.code);
   }
-  // Anything started would have written by now.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_FALSE(std::filesystem::exists("out"));
+  // Nothing was started: we have no child at all.
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
   // With nothing failing, the same script runs.
-  EXPECT_EQ(
-      os_.GetSpawner()->Spawn("script", argv, (dir_ + "/work").c_str()).kind,
-      ErrorKind::kNone);
+  EXPECT_EQ(os_.Launch("./script", "", work.c_str()).kind, ErrorKind::kNone);
   EXPECT_EQ(WaitForLine(dir_ + "/out"), "started\n");
-  while (waitpid(-1, nullptr, WNOHANG) > 0) {
-  }
+  ReapChildren();
 }
 
 // The launched program is on its own: a session of its own, so that our
 // terminal's hang-up or job control does not reach it, and the default
 // handling of the signals we ignore or block.
-TEST_F(PosixPlatformTest, SpawnedProgramHasItsOwnSessionAndDefaultSignals) {
+TEST_F(PosixPlatformTest, StartedProgramHasItsOwnSessionAndDefaultSignals) {
   struct sigaction saved_pipe, saved_size;
   sigaction(SIGPIPE, nullptr, &saved_pipe);
   sigaction(SIGXFSZ, nullptr, &saved_size);
-  platform::IgnoreFailedWriteSignals();
+  platform::NativePlatform ignoring(1, &argv0_);  // ignores them here
   sigset_t blocked, saved_mask;
   sigemptyset(&blocked);
   sigaddset(&blocked, SIGUSR1);
   pthread_sigmask(SIG_BLOCK, &blocked, &saved_mask);
 
-  char sh[] = "sh";
-  char c[] = "-c";
   // Read by the shell's builtins: a child it forks would show the mask the
   // shell holds while forking.
-  std::string command =
-      "{ read -r s < /proc/self/stat; echo \"$s\";"
+  Write(
+      "status",
+      "#!/bin/sh\n{ read -r s < /proc/self/stat; echo \"$s\";"
       " while IFS= read -r l; do echo \"$l\"; done < /proc/self/status; } > " +
-      dir_ + "/out.tmp; mv " + dir_ + "/out.tmp " + dir_ + "/out";
-  char* argv[] = {sh, c, command.data(), nullptr};
-  platform::OsError result = os_.GetSpawner()->Spawn("/bin/sh", argv, "");
+          dir_ + "/out.tmp; mv " + dir_ + "/out.tmp " + dir_ + "/out\n",
+      0755);
+  platform::OsError result = os_.Launch((dir_ + "/status").c_str(), "", "");
 
   pthread_sigmask(SIG_SETMASK, &saved_mask, nullptr);
   sigaction(SIGPIPE, &saved_pipe, nullptr);
@@ -388,8 +444,7 @@ TEST_F(PosixPlatformTest, SpawnedProgramHasItsOwnSessionAndDefaultSignals) {
   auto bit = [](int signal) { return 1ull << (signal - 1); };
   EXPECT_EQ(ignored & (bit(SIGPIPE) | bit(SIGXFSZ)), 0u);
   EXPECT_EQ(blocked_there, 0u);
-  while (waitpid(-1, nullptr, WNOHANG) > 0) {
-  }
+  ReapChildren();
 }
 
 }  // namespace

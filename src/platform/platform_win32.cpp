@@ -4,37 +4,31 @@
 #include <objbase.h>
 #include <shellapi.h>
 
+#include "platform/clock_guard.h"
+#include "platform/fault_line.h"
 #include "platform/native_platform.h"
+#include "platform/shell_result.h"
 #include "support/command_line_split.h"
-#include "support/digits.h"
 #include "support/view.h"
 
 namespace platform {
+
+const bool kLineFeedEndsInput = false;
+
 namespace {
 
-HANDLE ToHandle(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
-
-OsError FromShellResult(INT_PTR code) {
-  if (code > 32) return {};
-  switch (code) {
-    case 0:
-    case 8:
-      return {ErrorKind::kOutOfMemory, static_cast<long>(code)};
+ErrorKind FromLastError() {
+  switch (GetLastError()) {
     case ERROR_FILE_NOT_FOUND:
-      return {ErrorKind::kFileNotFound, static_cast<long>(code)};
+      return ErrorKind::kFileNotFound;
     case ERROR_PATH_NOT_FOUND:
-      return {ErrorKind::kPathNotFound, static_cast<long>(code)};
-    case SE_ERR_ACCESSDENIED:
-      return {ErrorKind::kAccessDenied, static_cast<long>(code)};
-    case ERROR_BAD_FORMAT:
-      return {ErrorKind::kNotValidProgram, static_cast<long>(code)};
-    case SE_ERR_SHARE:
-      return {ErrorKind::kSharingViolation, static_cast<long>(code)};
-    case SE_ERR_ASSOCINCOMPLETE:
-    case SE_ERR_NOASSOC:
-      return {ErrorKind::kNoAssociation, static_cast<long>(code)};
+      return ErrorKind::kPathNotFound;
+    case ERROR_ACCESS_DENIED:
+      return ErrorKind::kAccessDenied;
+    case ERROR_SHARING_VIOLATION:
+      return ErrorKind::kSharingViolation;
     default:
-      return {ErrorKind::kOther, static_cast<long>(code)};
+      return ErrorKind::kOther;
   }
 }
 
@@ -47,50 +41,70 @@ ReadResult ReadHandle(HANDLE handle, char* buffer, std::size_t size) {
   return {0, true};
 }
 
-}  // namespace
+class WindowsFile final : public File {
+ public:
+  void Attach(HANDLE handle) { handle_ = handle; }
+  ReadResult Read(char* buffer, std::size_t size) override {
+    return ReadHandle(handle_, buffer, size);
+  }
+  bool Rewind() override {
+    return SetFilePointer(handle_, 0, nullptr, FILE_BEGIN) == 0;
+  }
+  void Close() override { CloseHandle(handle_); }
 
-void IgnoreFailedWriteSignals() {}
+ private:
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
 
-namespace {
-
-// Where `address` lies in the exe, from its load address.
-std::uint32_t OffsetInExe(const void* address) {
-  auto base = reinterpret_cast<std::uintptr_t>(GetModuleHandleA(nullptr));
-  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address) -
-                                    base);
-}
+WindowsFile g_file;
+ClockGuard g_clock;
 
 // Runs in whatever state the fault left: no allocation, no console channel
 // (its buffer may be half written, and what it holds is lost as after
 // Ctrl-C), one WriteFile of a line made on the stack. A fault in here comes
 // back to this filter, which then ends the process at once.
-LONG WINAPI EndOnFault(EXCEPTION_POINTERS* fault) {
+[[noreturn]] void EndWithFault(DWORD code, const void* address) {
   static volatile LONG entered = 0;
-  DWORD code = fault->ExceptionRecord->ExceptionCode;
   if (InterlockedExchange(&entered, 1) == 0) {
-    char line[] = "\r\nFault XXXXXXXX at XXXXXXXX.\r\n";
-    WriteHex8(code, line + 8);
-    WriteHex8(OffsetInExe(fault->ExceptionRecord->ExceptionAddress), line + 20);
+    auto image = reinterpret_cast<std::uintptr_t>(GetModuleHandleA(nullptr));
+    auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image);
+    auto* headers =
+        reinterpret_cast<const IMAGE_NT_HEADERS*>(image + dos->e_lfanew);
+    FaultLine line =
+        DescribeFault(code, reinterpret_cast<std::uintptr_t>(address), image,
+                      headers->OptionalHeader.SizeOfImage);
     DWORD written = 0;
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line, sizeof line - 1, &written,
-              nullptr);
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line.text,
+              static_cast<DWORD>(line.size), &written, nullptr);
   }
   // ExitProcess would run DLL detach code in a process that is no longer
   // sound.
   TerminateProcess(GetCurrentProcess(), code);
-  return EXCEPTION_EXECUTE_HANDLER;
+  for (;;) {
+  }
+}
+
+LONG WINAPI EndOnFault(EXCEPTION_POINTERS* fault) {
+  EndWithFault(fault->ExceptionRecord->ExceptionCode,
+               fault->ExceptionRecord->ExceptionAddress);
 }
 
 }  // namespace
 
-void EndFaultsWithoutDialog() { SetUnhandledExceptionFilter(EndOnFault); }
+// The stack guard's failure ends as a fault does, not with the runtime's
+// own message on the console device; the build links calls to it here.
+extern "C" [[noreturn]] void __wrap___stack_chk_fail() {
+  EndWithFault(STATUS_STACK_BUFFER_OVERRUN, __builtin_return_address(0));
+}
 
 // The runtime's argv follows other quoting rules: the raw line is split by
-// the program's own.
-NativePlatform::NativePlatform(int, char**) {}
+// the program's own, on first use.
+NativePlatform::NativePlatform(int, char**) {
+  SetUnhandledExceptionFilter(EndOnFault);
+}
 
 ArgumentList NativePlatform::Arguments() {
-  if (!arguments_.values) {  // not split yet
+  if (!arguments_.values) {
     // Kept until the process ends, as the OS keeps the raw line.
     std::string_view line = GetCommandLineA();
     TokenCount count = SplitCommandLine(line, nullptr);
@@ -127,37 +141,42 @@ ReadResult NativePlatform::ReadStdin(char* buffer, std::size_t size) {
   return {result.count, false};
 }
 
-bool NativePlatform::LineFeedEndsInput() { return false; }
-
 // A link may lead the name to a device, whose reads may never end: only a
-// disk file counts as a settings file, as on POSIX.
-File NativePlatform::OpenSettingsFile(const char* name) {
+// disk file counts, as on POSIX.
+Opened NativePlatform::OpenFile(const char* name) {
+  DWORD attributes = GetFileAttributesA(name);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return {nullptr, FromLastError()};
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    return {nullptr, ErrorKind::kNotAFile};
+  }
   HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return File();
+  if (file == INVALID_HANDLE_VALUE) return {nullptr, FromLastError()};
   if (GetFileType(file) != FILE_TYPE_DISK) {
     CloseHandle(file);
-    return File();
+    return {nullptr, ErrorKind::kNotAFile};
   }
-  return File(*this, reinterpret_cast<FileHandle>(file));
+  g_file.Attach(file);
+  return {&g_file, ErrorKind::kNone};
 }
 
-ReadResult NativePlatform::ReadFromFile(FileHandle file, char* buffer,
-                                        std::size_t size) {
-  return ReadHandle(ToHandle(file), buffer, size);
+bool NativePlatform::ListNames(Bytes& names) {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA("*", &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  do {
+    names.Append(found.cFileName);
+    names.Append('\0');
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return true;
 }
-
-bool NativePlatform::RewindFile(FileHandle file) {
-  return SetFilePointer(ToHandle(file), 0, nullptr, FILE_BEGIN) == 0;
-}
-
-void NativePlatform::CloseFile(FileHandle file) { CloseHandle(ToHandle(file)); }
 
 // The performance counter is fine-grained and does not wrap, but on some
 // multi-processor machines and chipsets it steps back or leaps; GetTickCount
 // is the steady one to hold it to (XP has no GetTickCount64). The counter's
 // product is split so that it cannot overflow.
-ClockReading NativePlatform::ReadClocks() {
+std::uint64_t NativePlatform::ClockMs() {
   LARGE_INTEGER count;
   LARGE_INTEGER frequency;
   QueryPerformanceCounter(&count);
@@ -165,38 +184,36 @@ ClockReading NativePlatform::ReadClocks() {
   QueryPerformanceFrequency(&frequency);
   auto counted = static_cast<std::uint64_t>(count.QuadPart);
   auto per_second = static_cast<std::uint64_t>(frequency.QuadPart);
-  return {
-      counted / per_second * 1000 + counted % per_second * 1000 / per_second,
-      static_cast<std::uint32_t>(ticks)};
+  return g_clock.Elapsed(
+      {counted / per_second * 1000 + counted % per_second * 1000 / per_second,
+       static_cast<std::uint32_t>(ticks)});
 }
 
 void NativePlatform::SleepMilliseconds(unsigned milliseconds) {
   Sleep(milliseconds);
 }
 
-namespace {
-
-class WindowsShell final : public Shell {
- public:
-  // The shell wants COM in a single-threaded apartment: documents and
-  // addresses whose handler is a shell extension or a DDE association fail
-  // without it.
-  OsError Execute(const char* name, const char* params,
-                  const char* directory) override {
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    HINSTANCE result =
-        ShellExecuteA(nullptr, nullptr, name, params, directory, SW_SHOWNORMAL);
-    return FromShellResult(reinterpret_cast<INT_PTR>(result));
+// The shell starts a program in our own folder when `directory` is missing,
+// and cuts parameters that do not fit: both are refused first. It wants COM
+// in a single-threaded apartment: documents and addresses whose handler is
+// a shell extension or a DDE association fail without it.
+OsError NativePlatform::Launch(const char* name, const char* params,
+                               const char* directory) {
+  if (!FitsOneCommandLine(name, params)) {
+    return {ErrorKind::kArgumentsTooLong, 0};
   }
-};
-
-WindowsShell g_shell;
-
-}  // namespace
-
-Shell* NativePlatform::GetShell() { return &g_shell; }
-
-Spawner* NativePlatform::GetSpawner() { return nullptr; }
+  if (directory[0] != '\0') {
+    DWORD attributes = GetFileAttributesA(directory);
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      return {ErrorKind::kPathNotFound, 0};
+    }
+  }
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  HINSTANCE result =
+      ShellExecuteA(nullptr, nullptr, name, params, directory, SW_SHOWNORMAL);
+  return FromShellResult(reinterpret_cast<INT_PTR>(result));
+}
 
 std::string_view NativePlatform::ModuleFileName() {
   // Static, not on the stack: the report that asks may be short of both
@@ -210,7 +227,9 @@ std::string_view NativePlatform::ModuleFileName() {
 }
 
 std::uint32_t NativePlatform::CodeOffset(const void* address) {
-  return OffsetInExe(address);
+  auto base = reinterpret_cast<std::uintptr_t>(GetModuleHandleA(nullptr));
+  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address) -
+                                    base);
 }
 
 void NativePlatform::Exit(int code) { ExitProcess(static_cast<UINT>(code)); }

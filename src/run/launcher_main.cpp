@@ -10,8 +10,8 @@ void LauncherMain() {
   WriteBanner();
   if (IsHelpSwitch(FirstArgument(platform::Os().Arguments()))) ShowHelp();
   // Errors end the run where they are found: the settings stage shows its
-  // error screens and reports a bad delay, and memory running out anywhere
-  // ends in the out-of-memory report.
+  // error screens and reports a bad delay, a failed launch its own screen,
+  // and memory running out elsewhere ends in the out-of-memory report.
   LaunchSettings settings = ReadSettings();
   CountDownAndLaunch(settings);
   EndProcess(0);

@@ -49,52 +49,55 @@ TEST_F(LauncherMainTest, HelpSwitchShowsHelpWithoutReadingSettings) {
   }
 }
 
-TEST_F(LauncherMainTest, TypicalRunLaunchesAndEndsWithZero) {
-  FakePlatform& fake = NewFake();
-  fake.SetArgv({"tolvarin.exe"});
-  fake.files["Tolvarin.ini"] =
-      "3\r\nRunDLL32.exe\r\nuser,ExitWindows\r\nC:\\WINDOWS\r\n";
-  fake.input = "\r\n";
-  EXPECT_EQ(ExitCodeOf([] { LauncherMain(); }), 0);
-  // Written to a pipe: all of it goes out when the process ends.
-  EXPECT_EQ(AfterBanner(fake.output),
-            "reading ini...  ...done!\r\n"
-            "Launch RunDLL32.exe user,ExitWindows\r\n"
-            "in C:\\WINDOWS\r\n"
-            "\r\n"
-            "3 second remain...\r\n"
-            "2 second remain...\r\n"
-            "1 second remain...\r\n"
-            "       ...execution!\r\n");
-  ASSERT_EQ(fake.launches.size(), 1u);
-  EXPECT_EQ(fake.launches[0].name, "RunDLL32.exe");
-  EXPECT_EQ(fake.launches[0].params, "user,ExitWindows");
-  EXPECT_EQ(fake.launches[0].directory, "C:\\WINDOWS");
-  EXPECT_EQ(fake.sleeps, (std::vector<unsigned>{1000, 1000, 1000}));
-  EXPECT_EQ(fake.input_taken, 0u);  // no Enter prompt
-}
-
-TEST_F(LauncherMainTest, BadDelayEndsInReportWithOne) {
-  FakePlatform& fake = NewFake();
-  fake.SetArgv({"tolvarin.exe"});
-  fake.files["Tolvarin.ini"] = "abc\r\nprog\r\n";
-  fake.input = "\r\n";
-  EXPECT_EQ(ExitCodeOf([] { LauncherMain(); }), 1);
-  EXPECT_EQ(AfterBanner(fake.output),
-            "reading ini...Exception EConvertError in module tolvarin.exe at "
-            "1234ABCD.\n'abc' is not a valid integer value.\r\n");
-  EXPECT_TRUE(fake.launches.empty());
-  EXPECT_EQ(fake.input_taken, 0u);
-}
-
-TEST_F(LauncherMainTest, NegativeDelayEndsOnErrorScreenWithZero) {
-  FakePlatform& fake = NewFake();
-  fake.SetArgv({"tolvarin"});
-  fake.files["Tolvarin.ini"] = "-1\r\nprog\r\n";
-  EXPECT_EQ(ExitCodeOf([] { LauncherMain(); }), 0);
-  EXPECT_EQ(AfterBanner(fake.output),
-            "reading ini..." + ErrorScreen("-1 is not positive value!"));
-  EXPECT_TRUE(fake.launches.empty());
+// Each way a run ends: its last screen, its exit code, whether it launched
+// and whether it waited for Enter.
+TEST_F(LauncherMainTest, EachEndingHasItsExitCode) {
+  struct Row {
+    const char* name;
+    std::string settings;
+    int exit_code;
+    std::string after_banner;
+    bool launched;
+  };
+  const Row rows[] = {
+      {"typical run",
+       "3\r\nRunDLL32.exe\r\nuser,ExitWindows\r\nC:\\WINDOWS\r\n", 0,
+       // Written to a pipe: all of it goes out when the process ends.
+       "reading ini...  ...done!\r\n"
+       "Launch RunDLL32.exe user,ExitWindows\r\n"
+       "in C:\\WINDOWS\r\n"
+       "\r\n"
+       "3 second remain...\r\n"
+       "2 second remain...\r\n"
+       "1 second remain...\r\n"
+       "       ...execution!\r\n",
+       true},
+      {"delay no integer", "abc\r\nprog\r\n", 1,
+       "reading ini...Exception EConvertError in module tolvarin.exe at "
+       "1234ABCD.\n'abc' is not a valid integer value.\r\n",
+       false},
+      {"negative delay", "-1\r\nprog\r\n", 0,
+       "reading ini..." + ErrorScreen("-1 is not positive value!"), false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FakePlatform& fake = NewFake();
+    fake.SetArgv({"tolvarin.exe"});
+    fake.files["Tolvarin.ini"] = row.settings;
+    fake.input = "\r\n";
+    EXPECT_EQ(ExitCodeOf([] { LauncherMain(); }), row.exit_code);
+    EXPECT_EQ(AfterBanner(fake.output), row.after_banner);
+    ASSERT_EQ(fake.launches.size(), row.launched ? 1u : 0u);
+    if (row.launched) {
+      EXPECT_EQ(fake.launches[0].name, "RunDLL32.exe");
+      EXPECT_EQ(fake.launches[0].params, "user,ExitWindows");
+      EXPECT_EQ(fake.launches[0].directory, "C:\\WINDOWS");
+      EXPECT_EQ(fake.sleeps, (std::vector<unsigned>{1000, 1000, 1000}));
+    }
+    // Only the error screen waits for Enter.
+    EXPECT_EQ(fake.input_taken,
+              row.after_banner.find("ERROR:") != std::string::npos ? 2u : 0u);
+  }
 }
 
 }  // namespace

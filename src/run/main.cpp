@@ -4,10 +4,8 @@
 #include "support/bytes.h"
 
 int main(int argc, char** argv) {
-  platform::EndFaultsWithoutDialog();
-  platform::IgnoreFailedWriteSignals();
-  SetOutOfMemoryHandler(ReportOutOfMemory);
   platform::NativePlatform os(argc, argv);
+  SetOutOfMemoryHandler(ReportOutOfMemory);
   platform::Install(&os);
   LauncherMain();
 }

@@ -76,27 +76,69 @@ void ConvertErrorMessage(std::string_view line, Bytes& message) {
   message.Append(kConvertTail);
 }
 
+namespace {
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+platform::File* OpenSettingsFile() {
+  using platform::ErrorKind;
+  platform::Platform& os = platform::Os();
+  platform::Opened exact = os.OpenFile(kSettingsFileName);
+  if (exact.error != ErrorKind::kFileNotFound &&
+      exact.error != ErrorKind::kNotAFile) {
+    return exact.file;
+  }
+  Bytes names;
+  if (!os.ListNames(names)) return nullptr;
+  // The other spellings in byte order, each tried in turn.
+  std::string_view tried;
+  for (;;) {
+    std::string_view next;
+    for (const char* at = names.data(); at < names.data() + names.size();) {
+      std::string_view name(at);
+      at += name.size() + 1;
+      if (name != kSettingsFileName && name > tried &&
+          (next.empty() || name < next) &&
+          EqualsIgnoringCase(name, kSettingsFileName)) {
+        next = name;
+      }
+    }
+    if (next.empty()) return nullptr;
+    platform::Opened other = os.OpenFile(next.data());
+    if (other.file) return other.file;
+    tried = next;
+  }
+}
+
 LaunchSettings ReadSettings() {
   ConsoleOut().Write("reading ini...");
   ConsoleOut().Flush();
-
-  platform::File file = platform::Os().OpenSettingsFile(kSettingsFileName);
-  if (!file.IsOpen()) ShowError("Tolvarin.ini not found!");
-
+  platform::File* file = OpenSettingsFile();
+  if (!file) ShowError("Tolvarin.ini not found!");
   // On the error paths below the file stays open until the process ends.
-  LineReader reader(file);
+  LineReader reader(*file);
   DelayLine delay = ReadDelayLine(reader);
   if (!delay.value) {
     Bytes message;
     ConvertErrorMessage(delay.head, message);
     ReportUnhandledError(EConvertError(message, CallerAddress()));
   }
-  if (*delay.value < 0) ShowNegativeDelay(delay, file, reader);
+  if (*delay.value < 0) ShowNegativeDelay(delay, *file, reader);
 
   LaunchSettings settings;
   settings.Delay = *delay.value;
   reader.ReadLine(settings.ProgName);
   reader.ReadLine(settings.ProgParams);
   reader.ReadLine(settings.ProgDirectory);
-  return settings;  // closes the file
+  file->Close();
+  return settings;
 }

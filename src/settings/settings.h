@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/platform.h"
 #include "support/bytes.h"
 
 struct LaunchSettings {
@@ -20,6 +21,12 @@ inline constexpr char kSettingsFileName[] = "Tolvarin.ini";
 /// is negative, and in the last-resort report when the delay is not an
 /// integer.
 LaunchSettings ReadSettings();
+
+/// Opens the settings file of the working directory: its exact name, or
+/// when that is missing or no file (a directory, a FIFO, a device), the
+/// first regular file in byte order whose name matches in another letter
+/// case. Null when none opens.
+platform::File* OpenSettingsFile();
 
 /// The message of the EConvertError for a delay line that does not
 /// convert; `line` may be cut anywhere past the longest line it can quote.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -21,26 +22,14 @@ using namespace std::string_literals;
 
 const std::string kByteOrderMark = "\xEF\xBB\xBF";
 
-// Notes what had reached standard output when the file was opened, and
-// reads made after the file was closed.
+// Notes what had reached standard output when the file was opened.
 class WatchingPlatform : public FakePlatform {
  public:
   std::string output_at_open;
-  int reads_after_close = 0;
-  std::size_t bytes_read = 0;
 
-  platform::File OpenSettingsFile(const char* name) override {
+  platform::Opened OpenFile(const char* name) override {
     output_at_open = output;
-    return FakePlatform::OpenSettingsFile(name);
-  }
-
- private:
-  ReadResult ReadFromFile(platform::FileHandle file, char* buffer,
-                          std::size_t size) override {
-    if (!closed.empty()) ++reads_after_close;
-    ReadResult result = FakePlatform::ReadFromFile(file, buffer, size);
-    bytes_read += result.count;
-    return result;
+    return FakePlatform::OpenFile(name);
   }
 };
 
@@ -125,8 +114,8 @@ TEST_F(ReadSettingsTest, ReadsFourPositionalLines) {
     EXPECT_EQ(settings.ProgName, row.prog_name);
     EXPECT_EQ(settings.ProgParams, row.prog_params);
     EXPECT_EQ(settings.ProgDirectory, row.prog_directory);
-    EXPECT_EQ(fake.closed, (std::vector<platform::FileHandle>{0}));
-    EXPECT_EQ(fake.reads_after_close, 0);
+    EXPECT_EQ(fake.closed, 1u);
+    EXPECT_EQ(fake.reads_after_close, 0u);
   }
 }
 
@@ -150,7 +139,7 @@ TEST_F(ReadSettingsTest, NegativeDelayShowsLineAsRead) {
     EXPECT_EQ(ExitCodeOf([] { ReadSettings(); }), 0);
     EXPECT_EQ(fake.output,
               "reading ini..." + ErrorScreen(line + " is not positive value!"));
-    EXPECT_TRUE(fake.closed.empty());  // held open until the process ends
+    EXPECT_EQ(fake.closed, 0u);  // held open until the process ends
   }
 }
 
@@ -180,7 +169,7 @@ TEST_F(ReadSettingsTest, DelayThatIsNoIntegerEndsInReport) {
     SCOPED_TRACE(row.name);
     FakePlatform& fake = NewFake();
     EXPECT_EQ(ConvertErrorOf(fake, row.content), row.reported);
-    EXPECT_TRUE(fake.closed.empty());
+    EXPECT_EQ(fake.closed, 0u);
   }
 }
 
@@ -296,32 +285,85 @@ TEST_F(ReadSettingsTest, LongDelayLineIsReadOnlyAsFarAsNeeded) {
   }
 }
 
-TEST_F(ReadSettingsTest, HugeNegativeDelayLineIsShownWholeFromTheFile) {
-  const std::string lines[] = {std::string(100000, ' ') + "-5",
-                               "-5\0"s + std::string(100000, 'j'),
-                               "-" + std::string(100000, '0') + "5"};
-  for (const std::string& line : lines) {
-    SCOPED_TRACE(line.substr(0, 8));
+// A negative line too long to keep is shown whole, read again from the
+// file; a file that cannot go back to its start (a pipe, say) shows the
+// part that was kept, its first 4,066 bytes.
+TEST_F(ReadSettingsTest, HugeNegativeDelayLineIsShownAsFarAsTheFileAllows) {
+  const std::string blanks = std::string(100000, ' ') + "-5";
+  struct Row {
+    const char* name;
+    std::string line;
+    bool rewind_fails;
+    std::string shown;
+  };
+  const Row rows[] = {
+      {"blanks first", blanks, false, blanks},
+      {"a NUL, then more", "-5\0"s + std::string(100000, 'j'), false,
+       "-5\0"s + std::string(100000, 'j')},
+      {"zeros first", "-" + std::string(100000, '0') + "5", false,
+       "-" + std::string(100000, '0') + "5"},
+      {"cannot rewind", blanks, true, blanks.substr(0, 4066)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
     FakePlatform& fake = NewFake();
     fake.file_read_limit = 1000;
-    fake.files["Tolvarin.ini"] = line + "\r\nprog\r\n";
+    fake.rewind_fails = row.rewind_fails;
+    fake.files["Tolvarin.ini"] = row.line + "\r\nprog\r\n";
     EXPECT_EQ(ExitCodeOf([] { ReadSettings(); }), 0);
-    EXPECT_EQ(fake.output,
-              "reading ini..." + ErrorScreen(line + " is not positive value!"));
+    EXPECT_EQ(
+        fake.output,
+        "reading ini..." + ErrorScreen(row.shown + " is not positive value!"));
   }
 }
 
-// A file that cannot go back to its start (a pipe, say) shows the part of
-// the line that was kept: its first 4,066 bytes.
-TEST_F(ReadSettingsTest, HugeNegativeDelayLineFromAFileThatCannotRewind) {
-  const std::string line = std::string(100000, ' ') + "-5";
-  FakePlatform& fake = NewFake();
-  fake.rewind_fails = true;
-  fake.files["Tolvarin.ini"] = line + "\r\nprog\r\n";
-  EXPECT_EQ(ExitCodeOf([] { ReadSettings(); }), 0);
-  EXPECT_EQ(fake.output,
-            "reading ini..." +
-                ErrorScreen(line.substr(0, 4066) + " is not positive value!"));
+// The exact name first; another letter case only where it is missing or is
+// no file, and then the first that opens, in byte order.
+TEST_F(ReadSettingsTest,
+       OpensTheFileInAnotherLetterCaseWhereTheExactOneIsNoFile) {
+  using platform::ErrorKind;
+  struct Row {
+    const char* name;
+    std::map<std::string, std::string> files;
+    std::map<std::string, ErrorKind> refused;
+    std::string read;  // its first line, or "" when none opens
+  };
+  const Row rows[] = {
+      {"exact name", {{"Tolvarin.ini", "1"}, {"tolvarin.ini", "2"}}, {}, "1"},
+      {"another case", {{"TOLVARIN.INI", "2"}}, {}, "2"},
+      {"the exact one a directory",
+       {{"tolvarin.ini", "2"}},
+       {{"Tolvarin.ini", ErrorKind::kNotAFile}},
+       "2"},
+      {"the exact one locked: not passed over",
+       {{"tolvarin.ini", "2"}},
+       {{"Tolvarin.ini", ErrorKind::kSharingViolation}},
+       ""},
+      {"first in byte order",
+       {{"tolvarin.ini", "3"}, {"TOLVARIN.ini", "2"}},
+       {},
+       "2"},
+      {"the first is no file",
+       {{"tolvarin.ini", "3"}},
+       {{"TOLVARIN.ini", ErrorKind::kNotAFile}},
+       "3"},
+      {"other names",
+       {{"Tolvarin.ini.bak", "4"}, {"olvarin.ini", "5"}},
+       {},
+       ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FakePlatform& fake = NewFake();
+    fake.files = row.files;
+    fake.refused = row.refused;
+    platform::File* file = OpenSettingsFile();
+    ASSERT_EQ(file != nullptr, !row.read.empty());
+    if (!file) continue;
+    char first;
+    ASSERT_EQ(file->Read(&first, 1).count, 1u);
+    EXPECT_EQ(std::string(1, first), row.read);
+  }
 }
 
 }  // namespace

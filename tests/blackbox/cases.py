@@ -412,7 +412,9 @@ def _(ctx):
     # Wine's own shell overruns a buffer.
     name = b"n" * 600
     ctx.write_ini(b"0\r\n" + name + b"\r\n")
-    expect(ctx.run(), failed_launch(name, b"", b"", b"file not found"), 0)
+    # POSIX says why as for a name with a slash; the shell finds nothing.
+    reason = b"file not found" if ctx.windows else b"file name too long"
+    expect(ctx.run(), failed_launch(name, b"", b"", reason), 0)
 
 
 @case("an empty program name ends on the error screen")

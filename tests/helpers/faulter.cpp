@@ -21,8 +21,7 @@ __attribute__((noinline)) void OverrunStack(std::size_t size) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  platform::EndFaultsWithoutDialog();
-  platform::IgnoreFailedWriteSignals();
+  platform::NativePlatform os(argc, argv);
   std::string_view how = argc > 1 ? argv[1] : "";
   if (how == "access-violation") {
     // Not address 0, which Wine maps.

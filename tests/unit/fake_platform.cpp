@@ -32,35 +32,42 @@ ReadResult FakePlatform::ReadStdin(char* buffer, std::size_t size) {
   return {count, false};
 }
 
-platform::File FakePlatform::OpenSettingsFile(const char* name) {
+platform::Opened FakePlatform::OpenFile(const char* name) {
   opened.push_back(name);
   auto found = files.find(name);
-  if (found == files.end()) return platform::File();
-  open_files_.emplace_back(found->second, 0);
-  return platform::File(
-      *this, static_cast<platform::FileHandle>(open_files_.size() - 1));
+  if (found == files.end()) {
+    auto why = refused.find(name);
+    return {nullptr, why == refused.end() ? platform::ErrorKind::kFileNotFound
+                                          : why->second};
+  }
+  open_files_.push_back(std::make_unique<FakeFile>(*this, found->second));
+  return {open_files_.back().get(), platform::ErrorKind::kNone};
 }
 
-ReadResult FakePlatform::ReadFromFile(platform::FileHandle file, char* buffer,
-                                      std::size_t size) {
-  auto& [content, at] = open_files_.at(static_cast<std::size_t>(file));
-  std::size_t count = std::min(size, content.size() - at);
-  if (file_read_limit > 0) count = std::min(count, file_read_limit);
-  std::copy_n(content.data() + at, count, buffer);
-  at += count;
-  return {count, false};
-}
-
-bool FakePlatform::RewindFile(platform::FileHandle file) {
-  if (rewind_fails) return false;
-  open_files_.at(static_cast<std::size_t>(file)).second = 0;
+bool FakePlatform::ListNames(Bytes& names) {
+  for (const auto& file : files) names.Append(file.first + '\0');
+  for (const auto& name : refused) names.Append(name.first + '\0');
   return true;
 }
 
-platform::ClockReading FakePlatform::ReadClocks() {
-  platform::ClockReading now{
-      clock_ms + static_cast<std::uint64_t>(fine_error_ms),
-      static_cast<std::uint32_t>(clock_ms) + tick_offset_ms};
+ReadResult FakePlatform::FakeFile::Read(char* buffer, std::size_t size) {
+  std::size_t count = std::min(size, text_.size() - at_);
+  if (os_.file_read_limit > 0) count = std::min(count, os_.file_read_limit);
+  std::copy_n(text_.data() + at_, count, buffer);
+  at_ += count;
+  os_.bytes_read += count;
+  if (closed_) ++os_.reads_after_close;
+  return {count, false};
+}
+
+bool FakePlatform::FakeFile::Rewind() {
+  if (os_.rewind_fails) return false;
+  at_ = 0;
+  return true;
+}
+
+std::uint64_t FakePlatform::ClockMs() {
+  std::uint64_t now = clock_ms + static_cast<std::uint64_t>(clock_error_ms);
   ++clock_reads;
   if (on_clock_read) on_clock_read(*this);
   return now;
@@ -77,41 +84,9 @@ void FakePlatform::SleepMilliseconds(unsigned milliseconds) {
   clock_ms += milliseconds + sleep_overshoot_ms;
 }
 
-platform::OsError FakePlatform::Execute(const char* name, const char* params,
-                                        const char* directory) {
-  launches.push_back({name, params, directory});
-  launched_at = clock_ms;
-  return launch_result;
-}
-
-platform::FileInfo FakePlatform::LookAt(const char* path) {
-  platform::FileInfo missing;
-  if (std::strlen(path) > longest_path) {
-    missing.error = {platform::ErrorKind::kNameTooLong, 36};
-    return missing;
-  }
-  auto found = paths.find(path);
-  if (found != paths.end()) return found->second;
-  missing.error = {platform::ErrorKind::kFileNotFound, 2};
-  return missing;
-}
-
-bool FakePlatform::CurrentDirectory(Bytes& path) {
-  if (cwd.empty()) return false;
-  path.Append(cwd);
-  return true;
-}
-
-const char* FakePlatform::Environment(const char* name) {
-  auto found = environment.find(name);
-  return found == environment.end() ? nullptr : found->second.c_str();
-}
-
-platform::OsError FakePlatform::Spawn(const char* path, char* const* argv,
-                                      const char* directory) {
-  Spawned spawned{path, {}, directory};
-  for (char* const* arg = argv; *arg; ++arg) spawned.argv.emplace_back(*arg);
-  spawns.push_back(std::move(spawned));
+platform::OsError FakePlatform::Launch(const char* name, const char* params,
+                                       const char* directory) {
+  launches.push_back({name, params, directory, output});
   launched_at = clock_ms;
   return launch_result;
 }

@@ -26,19 +26,13 @@ struct ExitCalled {
 /// Thrown by FakePlatform::SleepMilliseconds after kMostSleeps sleeps.
 struct EndlessWait {};
 
-class FakePlatform : public platform::Platform,
-                     public platform::Shell,
-                     public platform::Spawner {
+class FakePlatform : public platform::Platform {
  public:
   struct Launched {
     std::string name;
     std::string params;
     std::string directory;
-  };
-  struct Spawned {
-    std::string path;
-    std::vector<std::string> argv;
-    std::string directory;
+    std::string output;  // written out by then
   };
 
   static constexpr std::size_t kMostSleeps = 100000;
@@ -52,29 +46,21 @@ class FakePlatform : public platform::Platform,
   // What the program sees.
   platform::OutputKind stdout_kind = platform::OutputKind::kOther;
   std::string input;
-  bool lf_ends_input = true;
-  std::map<std::string, std::string> files;  // settings files by name
-  std::size_t file_read_limit = 0;           // 0: as much as asked
+  std::map<std::string, std::string> files;  // by name
+  /// Names that are there but do not open as files, and why.
+  std::map<std::string, platform::ErrorKind> refused;
+  std::size_t file_read_limit = 0;  // 0: as much as asked
   bool rewind_fails = false;
-  /// The true time: sleeps and launches are timed by it, and the tick count
-  /// keeps to it.
+  /// The true time: sleeps and launches are timed by it.
   std::uint64_t clock_ms = 5000;
   std::uint64_t sleep_overshoot_ms = 0;  // each sleep lasts this much longer
-  /// How far the fine clock reads off the true time (a step back, a leap).
-  std::int64_t fine_error_ms = 0;
-  /// The 32-bit tick count is the true time plus this.
-  std::uint32_t tick_offset_ms = 0;
-  /// Called after each reading of the clocks, e.g. to bend one.
+  /// How far the clock reads off the true time (a step back, a leap).
+  std::int64_t clock_error_ms = 0;
+  /// Called after each reading of the clock, e.g. to bend it.
   std::function<void(FakePlatform&)> on_clock_read;
   /// Called after each write to standard output, e.g. to move the clock.
   std::function<void(FakePlatform&)> on_write;
-  bool has_shell = true;            // otherwise programs are spawned
-  platform::OsError launch_result;  // of the shell or of a spawn
-  std::map<std::string, platform::FileInfo> paths;  // for LookAt
-  std::size_t longest_path = 4095;  // LookAt refuses longer ones
-  std::string cwd = "/work";
-  std::map<std::string, std::string> environment;
-  std::size_t argument_space = 2 << 20;
+  platform::OsError launch_result;
   std::string module_name = "tolvarin.exe";
   std::uint32_t code_offset = 0x1234ABCD;
 
@@ -83,62 +69,55 @@ class FakePlatform : public platform::Platform,
   std::vector<std::string> writes;
   std::size_t input_taken = 0;
   std::vector<std::string> opened;
-  /// Files the program closed; not those the fake Exit's unwinding closes,
-  /// which a real exit leaves to the OS.
-  std::vector<platform::FileHandle> closed;
-  bool exited = false;
+  /// Files the program closed; not those the fake Exit leaves open, which
+  /// a real exit leaves to the OS.
+  std::size_t closed = 0;
+  std::size_t bytes_read = 0;
+  std::size_t reads_after_close = 0;
   std::size_t clock_reads = 0;
   std::vector<unsigned> sleeps;
-  std::vector<Launched> launches;  // through the shell
-  std::vector<Spawned> spawns;
+  std::vector<Launched> launches;
   /// output's length when each sleep began.
   std::vector<std::size_t> output_at_sleep;
-  /// The clock when the shell or a spawn was called.
+  /// The true time when the program was launched.
   std::optional<std::uint64_t> launched_at;
 
   platform::ArgumentList Arguments() override;
   platform::OutputKind StdoutKind() override { return stdout_kind; }
   bool WriteStdout(const char* data, std::size_t size) override;
   ReadResult ReadStdin(char* buffer, std::size_t size) override;
-  bool LineFeedEndsInput() override { return lf_ends_input; }
-  platform::File OpenSettingsFile(const char* name) override;
-  platform::ClockReading ReadClocks() override;
+  platform::Opened OpenFile(const char* name) override;
+  bool ListNames(Bytes& names) override;
+  std::uint64_t ClockMs() override;
   void SleepMilliseconds(unsigned milliseconds) override;
-  platform::Shell* GetShell() override { return has_shell ? this : nullptr; }
-  platform::Spawner* GetSpawner() override {
-    return has_shell ? nullptr : this;
-  }
+  platform::OsError Launch(const char* name, const char* params,
+                           const char* directory) override;
   std::string_view ModuleFileName() override { return module_name; }
   std::uint32_t CodeOffset(const void*) override { return code_offset; }
-  [[noreturn]] void Exit(int code) override {
-    exited = true;
-    throw ExitCalled{code};
-  }
-
-  // The shell.
-  platform::OsError Execute(const char* name, const char* params,
-                            const char* directory) override;
-
-  // Starting programs directly.
-  platform::FileInfo LookAt(const char* path) override;
-  bool CurrentDirectory(Bytes& path) override;
-  const char* Environment(const char* name) override;
-  std::size_t ArgumentSpace() override { return argument_space; }
-  platform::OsError Spawn(const char* path, char* const* argv,
-                          const char* directory) override;
-
- protected:
-  ReadResult ReadFromFile(platform::FileHandle file, char* buffer,
-                          std::size_t size) override;
-  bool RewindFile(platform::FileHandle file) override;
-  void CloseFile(platform::FileHandle file) override {
-    if (!exited) closed.push_back(file);
-  }
+  [[noreturn]] void Exit(int code) override { throw ExitCalled{code}; }
 
  private:
+  class FakeFile final : public platform::File {
+   public:
+    FakeFile(FakePlatform& os, std::string text)
+        : os_(os), text_(std::move(text)) {}
+    ReadResult Read(char* buffer, std::size_t size) override;
+    bool Rewind() override;
+    void Close() override {
+      ++os_.closed;
+      closed_ = true;
+    }
+
+   private:
+    FakePlatform& os_;
+    std::string text_;
+    std::size_t at_ = 0;
+    bool closed_ = false;
+  };
+
   std::vector<std::string> argv_;
   std::vector<const char*> argv_pointers_;
-  std::vector<std::pair<std::string, std::size_t>> open_files_;
+  std::vector<std::unique_ptr<FakeFile>> open_files_;
 };
 
 /// Puts a FakePlatform in place, with a fresh console channel, for each

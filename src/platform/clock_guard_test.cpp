@@ -1,4 +1,4 @@
-#include "launch/clock_guard.h"
+#include "platform/clock_guard.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,9 @@
 #include <functional>
 
 namespace {
+
+using platform::ClockGuard;
+using platform::ClockReading;
 
 // Readings come at uneven steps for 20 s of true time; the tick count
 // moves in 16 ms steps, as Windows' does, from just before its wrap. Each
@@ -37,11 +40,11 @@ TEST(ClockGuardTest, KeepsToTheTicksWhateverTheFineClockDoes) {
   constexpr std::uint64_t kFineAtStart = 123456789;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    ClockGuard clock({kFineAtStart, kTicksAtStart});
+    ClockGuard clock;
     std::uint64_t last = 0;
     int i = 1;
     for (std::int64_t t = 0; t <= 20000; t += 1 + (i * 37) % 120, ++i) {
-      platform::ClockReading now{
+      ClockReading now{
           kFineAtStart + static_cast<std::uint64_t>(t + row.error(t, i)),
           kTicksAtStart + static_cast<std::uint32_t>(t / 16 * 16)};
       std::uint64_t elapsed = clock.Elapsed(now);
@@ -55,6 +58,45 @@ TEST(ClockGuardTest, KeepsToTheTicksWhateverTheFineClockDoes) {
         ASSERT_GE(count, t - 16 - ClockGuard::kSlackMs) << "at " << t;
       }
     }
+  }
+}
+
+// Both clocks read off together, as when one clock stands for both: a step
+// back of the tick count is no wrap (49.7 days gone by), and however it
+// steps, the count never runs ahead of the true time by more than the
+// slack. It may fall behind by the steps back.
+TEST(ClockGuardTest, ClocksThatStepBackTogetherNeverRunAhead) {
+  struct Row {
+    const char* name;
+    std::function<std::int64_t(std::int64_t t)> error;
+  };
+  const Row rows[] = {
+      {"300 ms back after the first second",
+       [](std::int64_t t) { return t >= 1000 ? -300 : 0; }},
+      {"back and forth",
+       [](std::int64_t t) { return (t / 700) % 2 ? -250 : 0; }},
+      {"back 2 s, twice",
+       [](std::int64_t t) {
+         return t >= 5000 ? (t >= 9000 ? -4000 : -2000) : 0;
+       }},
+  };
+  constexpr std::uint64_t kStart = 4294967000;  // the low 32 bits wrap soon
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ClockGuard clock;
+    std::uint64_t last = 0;
+    std::int64_t lost = 0;
+    for (std::int64_t t = 0; t <= 20000; t += 50) {
+      auto reading = kStart + static_cast<std::uint64_t>(t + row.error(t));
+      std::uint64_t elapsed =
+          clock.Elapsed({reading, static_cast<std::uint32_t>(reading)});
+      ASSERT_GE(elapsed, last) << "at " << t;
+      last = elapsed;
+      ASSERT_LE(static_cast<std::int64_t>(elapsed), t + ClockGuard::kSlackMs)
+          << "at " << t;
+      lost = t - static_cast<std::int64_t>(elapsed);
+    }
+    EXPECT_LE(lost, 4000 + 50 + ClockGuard::kSlackMs);
   }
 }
 

@@ -1,0 +1,193 @@
+#include "platform/direct_launch.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "support/bytes.h"
+#include "support/command_line_split.h"
+#include "support/url.h"
+#include "support/view.h"
+
+namespace platform {
+namespace {
+
+constexpr std::string_view kDefaultPath = "/usr/local/bin:/usr/bin:/bin";
+
+// A file as found, and the name the child is to be given for it.
+struct Located {
+  PathInfo file;
+  Bytes path;
+  bool through_here = false;
+};
+
+class Route {
+ public:
+  Route(DirectSystem& os, const Surroundings& here, const char* directory)
+      : os_(os), here_(here), directory_(directory) {}
+
+  OsError Launch(std::string_view name, const char* params) {
+    if (name.empty()) return {ErrorKind::kFileNotFound, 0};
+    OsError directory_check = CheckDirectory();
+    if (directory_check.kind != ErrorKind::kNone) return directory_check;
+    if (LooksLikeUrl(name)) return Open(name);
+
+    Located found;
+    if (name.find('/') != std::string_view::npos) {
+      LookAt(name, found);
+      if (found.file.kind == FileKind::kMissing) return found.file.error;
+      if (IsProgram(found.file)) return Start(found, name, params);
+      return OpenFile(found);
+    }
+    if (FindOnPath(name, found)) return Start(found, name, params);
+    // Not on PATH: whatever is here by that name, an executable file too,
+    // goes to the opener. Like a shell, we start nothing from the working
+    // directory unless PATH has it. A missing one says why, as with a
+    // slash: a link loop, a name too long.
+    LookAt(name, found);
+    if (found.file.kind == FileKind::kMissing) return found.file.error;
+    return OpenFile(found);
+  }
+
+ private:
+  static bool IsProgram(const PathInfo& file) {
+    return file.kind == FileKind::kRegular && file.executable;
+  }
+
+  bool Moving() const { return directory_[0] != '\0'; }
+
+  OsError CheckDirectory() {
+    if (!Moving()) return {};
+    PathInfo info = os_.LookAt(directory_);
+    if (info.kind == FileKind::kDirectory) return {};
+    switch (info.error.kind) {
+      case ErrorKind::kAccessDenied:
+      case ErrorKind::kNameTooLong:
+      case ErrorKind::kLinkLoop:
+        return info.error;
+      default:
+        return {ErrorKind::kPathNotFound, info.error.code};
+    }
+  }
+
+  // Looks at `name` from our working directory.
+  void LookAt(std::string_view name, Located& found) {
+    found.path.Clear();
+    found.path.Append(name);
+    found.through_here = false;
+    found.file = os_.LookAt(found.path.c_str());
+  }
+
+  // A relative name that must hold elsewhere (in the child's directory, or
+  // `anywhere`, for the opener) becomes absolute when the absolute path
+  // leads to the very same file. Where it does not (a directory deeper than
+  // the OS's longest path, or a mount over its path), the child reaches the
+  // file through a handle of our directory.
+  void MakeReachable(Located& found, bool anywhere) {
+    if (found.path.view()[0] == '/' || (!Moving() && !anywhere)) return;
+    if (here_.working_directory) {
+      Bytes absolute(here_.working_directory);
+      absolute.Append('/');
+      absolute.Append(found.path);
+      PathInfo there = os_.LookAt(absolute.c_str());
+      if (there.kind != FileKind::kMissing &&
+          there.device == found.file.device &&
+          there.inode == found.file.inode) {
+        found.path = static_cast<Bytes&&>(absolute);
+        return;
+      }
+    }
+    found.through_here = true;
+  }
+
+  // An empty PATH entry means the working directory, as in the shells.
+  bool FindOnPath(std::string_view name, Located& found) {
+    std::string_view entries =
+        here_.path_variable ? here_.path_variable : kDefaultPath;
+    Bytes candidate;
+    for (;;) {
+      std::size_t colon = entries.find(':');
+      std::string_view entry = Head(entries, colon);
+      candidate.Clear();
+      candidate.Append(entry.empty() ? std::string_view(".") : entry);
+      candidate.Append('/');
+      candidate.Append(name);
+      LookAt(candidate, found);
+      if (IsProgram(found.file)) return true;
+      if (colon == std::string_view::npos) return false;
+      entries = After(entries, colon + 1);
+    }
+  }
+
+  // The arguments are measured before they are made, so that a line the OS
+  // would refuse anyway costs no memory; then they take one block for the
+  // strings and one for the pointers.
+  OsError Start(Located& program, std::string_view name, const char* params) {
+    TokenCount count = SplitCommandLine(params, nullptr);
+    std::size_t string_bytes = name.size() + 1 + count.bytes;
+    std::size_t pointers = count.tokens + 2;
+    if (count.tokens > here_.argument_space / sizeof(char*) ||
+        string_bytes + pointers * sizeof(char*) > here_.argument_space) {
+      return {ErrorKind::kArgumentsTooLong, 0};
+    }
+    Array<char> strings(string_bytes);
+    Array<char*> argv(pointers);
+    std::memcpy(strings.data(), name.data(), name.size());
+    strings[name.size()] = '\0';
+    SplitCommandLine(params, strings.data() + name.size() + 1);
+    const char* at = strings.data();
+    for (std::size_t i = 0; i + 1 < pointers; ++i) {
+      argv[i] = const_cast<char*>(NextToken(at).data());
+    }
+    argv[pointers - 1] = nullptr;
+    return Start(program, argv.data());
+  }
+
+  OsError Start(Located& program, char* const* argv) {
+    MakeReachable(program, false);
+    StartRequest request{program.path.c_str(), argv, directory_};
+    request.through_here = program.through_here;
+    // Anything but an ELF binary may be opened again by its interpreter
+    // (#!, binfmt_misc) by the name it was started as.
+    request.keep_here = program.through_here && !program.file.elf;
+    // As nohup does: a program left running after us must not compete
+    // with the user's shell for the terminal.
+    request.detach_input = here_.input_is_terminal;
+    OsError result = os_.Start(request);
+    // The file was there: only the handle's name, under /proc, was not.
+    if (program.through_here && result.kind == ErrorKind::kFileNotFound) {
+      return {ErrorKind::kNameTooLong, result.code};
+    }
+    return result;
+  }
+
+  // The opener is handed a name, not a file, and may pass it on to a
+  // program that runs elsewhere: it needs a name that holds anywhere.
+  OsError OpenFile(Located& file) {
+    MakeReachable(file, true);
+    if (file.through_here) return {ErrorKind::kNameTooLong, 0};
+    return Open(file.path);
+  }
+
+  OsError Open(std::string_view target) {
+    Bytes name(target);
+    Located opener;
+    if (!FindOnPath("xdg-open", opener)) return {ErrorKind::kNoAssociation, 0};
+    char opener_name[] = "xdg-open";
+    char* argv[] = {opener_name, const_cast<char*>(name.c_str()), nullptr};
+    return Start(opener, argv);
+  }
+
+  DirectSystem& os_;
+  const Surroundings& here_;
+  const char* directory_;
+};
+
+}  // namespace
+
+OsError LaunchDirectly(DirectSystem& os, const Surroundings& here,
+                       const char* name, const char* params,
+                       const char* directory) {
+  return Route(os, here, directory).Launch(name, params);
+}
+
+}  // namespace platform

@@ -1,0 +1,69 @@
+// Launching without a shell (POSIX): which file a name means, and how the
+// child is to reach it. Portable: the POSIX seam calls it with the real
+// system, the tests with a fake.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/os_error.h"
+
+namespace platform {
+
+enum class FileKind { kMissing, kRegular, kDirectory, kOther };
+
+/// What is at a path, links followed.
+struct PathInfo {
+  FileKind kind = FileKind::kMissing;
+  bool executable = false;
+  bool elf = false;  // an executable that starts with the ELF magic
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  OsError error;  // why the path could not be looked at, for kMissing
+};
+
+/// A program to start, as the route settled it.
+struct StartRequest {
+  const char* path;  // relative ones from our working directory
+  char* const* argv;
+  const char* directory;  // none when empty
+  /// `path` is relative to our working directory, which the child leaves
+  /// for `directory` first: it goes through a handle of ours instead.
+  bool through_here = false;
+  /// That handle stays open in the child, for an interpreter that opens
+  /// `path` after the exec.
+  bool keep_here = false;
+  /// Standard input from /dev/null instead of ours.
+  bool detach_input = false;
+};
+
+/// The two things the route asks of the system.
+class DirectSystem {
+ public:
+  virtual PathInfo LookAt(const char* path) = 0;
+  /// Starts the program in a session of its own, with default signal
+  /// handling, without waiting for it.
+  virtual OsError Start(const StartRequest& request) = 0;
+
+ protected:
+  ~DirectSystem() = default;
+};
+
+/// What the route takes from its surroundings.
+struct Surroundings {
+  const char* working_directory = nullptr;  // null when it cannot be told
+  const char* path_variable = nullptr;      // PATH, null when unset
+  std::size_t argument_space = 0;  // bytes the OS takes for argv and env
+  bool input_is_terminal = false;
+};
+
+/// Hands the program to the OS without waiting for it. Web addresses and
+/// documents go to the desktop opener (xdg-open); a program named with a
+/// '/' or found on PATH is started with `params` split the Windows way. A
+/// relative name means the file in our working directory, wherever the
+/// child starts.
+OsError LaunchDirectly(DirectSystem& os, const Surroundings& here,
+                       const char* name, const char* params,
+                       const char* directory);
+
+}  // namespace platform
