@@ -6,23 +6,6 @@
 #include "support/digits.h"
 #include "support/view.h"
 
-namespace {
-
-// Writes through the channel what is left of the report's room.
-class CutText {
- public:
-  void Write(std::string_view piece) {
-    piece = Head(piece, left_);
-    left_ -= piece.size();
-    ConsoleOut().Write(piece);
-  }
-
- private:
-  std::size_t left_ = kReportLimit;
-};
-
-}  // namespace
-
 void ReportUnhandledError(const Exception& error) {
   platform::Platform& os = platform::Os();
   std::string_view module = os.ModuleFileName();
@@ -31,16 +14,21 @@ void ReportUnhandledError(const Exception& error) {
   WriteHex8(os.CodeOffset(error.raised_at), offset);
   std::string_view message = Head(error.message, error.message.find('\0'));
 
-  CutText text;
-  text.Write("Exception ");
-  text.Write(error.class_name);
-  text.Write(" in module ");
-  text.Write(module);
-  text.Write(" at ");
-  text.Write(std::string_view(offset, sizeof offset));
-  text.Write(".\n");
-  text.Write(message);
-  if (!message.empty() && message.back() != '.') text.Write(".");
+  std::size_t room = kReportLimit;
+  auto write = [&room](std::string_view piece) {
+    piece = Head(piece, room);
+    room -= piece.size();
+    ConsoleOut().Write(piece);
+  };
+  write("Exception ");
+  write(error.class_name);
+  write(" in module ");
+  write(module);
+  write(" at ");
+  write(std::string_view(offset, sizeof offset));
+  write(".\n");
+  write(message);
+  if (!message.empty() && message.back() != '.') write(".");
   ConsoleOut().WriteLine();
   EndProcess(1);
 }

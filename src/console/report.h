@@ -7,9 +7,8 @@
 /// The report's text is cut to this many bytes, before its line end.
 inline constexpr std::size_t kReportLimit = 1024;
 
-/// An error that ends the run in the report: its class name, its message
-/// and the code address it was raised from. The code that finds such an
-/// error reports it at once; nothing is thrown.
+/// An error that ends the run in the report, where it is found; nothing is
+/// thrown.
 struct Exception {
   std::string_view class_name;
   std::string_view message;
@@ -34,6 +33,5 @@ inline Exception EOutOfMemory(const void* raised_at) {
 /// ends the process with exit code 1. Asks for no memory and little stack.
 [[noreturn]] void ReportUnhandledError(const Exception& error);
 
-/// The out-of-memory handler main installs: the report of an EOutOfMemory
-/// raised at `raised_at`.
+/// The out-of-memory handler main installs.
 [[noreturn]] void ReportOutOfMemory(const void* raised_at);

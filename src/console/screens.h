@@ -8,8 +8,7 @@ void WriteBanner();
 [[noreturn]] void ShowHelp();
 /// "ERROR:" and `message`, then the Enter prompt; never returns.
 [[noreturn]] void ShowError(std::string_view message);
-/// The error screen in two halves, for a message written in pieces
-/// between them.
+/// The error screen around a message written in pieces between them.
 void BeginErrorScreen();
 [[noreturn]] void FinishErrorScreen();
 /// Waits for one line of input, then ends with exit code 0.

@@ -1,5 +1,7 @@
 #include "launch/countdown.h"
 
+#include <iterator>
+
 #include "console/console_out.h"
 #include "console/screens.h"
 
@@ -8,6 +10,28 @@ namespace {
 // The OS's sleep may stop while the machine is suspended: sleeps of at most
 // a second let a resume show within one.
 constexpr std::uint64_t kLongestSleep = 1000;
+
+std::string_view LaunchFailureReason(platform::ErrorKind error) {
+  // In the order of ErrorKind, from kNone; "error" for one without words
+  // of its own.
+  static constexpr std::string_view kReasons[] = {
+      "",
+      "file not found",
+      "path not found",
+      "access denied",
+      "not a valid program",
+      "out of memory",
+      "no program is associated with this file",
+      "sharing violation",
+      "argument list too long",
+      "file name too long",
+      "too many levels of symbolic links",
+  };
+  static_assert(std::size(kReasons) ==
+                static_cast<std::size_t>(platform::ErrorKind::kNotAFile));
+  auto index = static_cast<std::size_t>(error);
+  return index < std::size(kReasons) ? kReasons[index] : "error";
+}
 
 [[noreturn]] void ShowLaunchFailure(const platform::OsError& result) {
   BeginErrorScreen();
@@ -24,47 +48,10 @@ constexpr std::uint64_t kLongestSleep = 1000;
 
 }  // namespace
 
-std::string_view LaunchFailureReason(platform::ErrorKind error) {
-  using platform::ErrorKind;
-  switch (error) {
-    case ErrorKind::kNone:
-      return "";
-    case ErrorKind::kFileNotFound:
-      return "file not found";
-    case ErrorKind::kPathNotFound:
-      return "path not found";
-    case ErrorKind::kAccessDenied:
-      return "access denied";
-    case ErrorKind::kNotValidProgram:
-      return "not a valid program";
-    case ErrorKind::kOutOfMemory:
-      return "out of memory";
-    case ErrorKind::kNoAssociation:
-      return "no program is associated with this file";
-    case ErrorKind::kSharingViolation:
-      return "sharing violation";
-    case ErrorKind::kArgumentsTooLong:
-      return "argument list too long";
-    case ErrorKind::kNameTooLong:
-      return "file name too long";
-    case ErrorKind::kLinkLoop:
-      return "too many levels of symbolic links";
-    case ErrorKind::kNotAFile:  // never met by a launch
-    case ErrorKind::kOther:
-      break;
-  }
-  return "error";
-}
-
-std::uint64_t CountdownClock::Elapsed() {
-  std::uint64_t now = platform::Os().ClockMs();
-  if (now > start_ && now - start_ > elapsed_) elapsed_ = now - start_;
-  return elapsed_;
-}
-
-void WaitUntil(CountdownClock& clock, std::uint64_t offset) {
+void WaitUntil(std::uint64_t start, std::uint64_t offset) {
   for (;;) {
-    std::uint64_t elapsed = clock.Elapsed();
+    std::uint64_t now = platform::Os().ClockMs();
+    std::uint64_t elapsed = now > start ? now - start : 0;
     if (elapsed >= offset) return;
     std::uint64_t left = offset - elapsed;
     platform::Os().SleepMilliseconds(
@@ -90,15 +77,15 @@ void CountDownAndLaunch(const LaunchSettings& settings) {
   // passed, and the launch when Delay have: time spent writing, timer
   // overshoot or a stopped process delay no later line. A program that
   // fell behind writes the lines it owes at once.
-  CountdownClock clock;
+  const std::uint64_t start = platform::Os().ClockMs();
   const auto delay = static_cast<std::uint64_t>(settings.Delay);
   for (std::uint64_t remaining = delay; remaining >= 1; --remaining) {
-    WaitUntil(clock, (delay - remaining) * 1000);
+    WaitUntil(start, (delay - remaining) * 1000);
     out.Write(static_cast<std::int32_t>(remaining));
     out.Write(" second remain...");
     out.WriteLine();
   }
-  WaitUntil(clock, delay * 1000);
+  WaitUntil(start, delay * 1000);
   out.Write("...execution!", 20);
   out.WriteLine();
   // On a file or a pipe too: the program may share our output, and a

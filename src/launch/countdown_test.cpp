@@ -197,8 +197,7 @@ TEST_F(CountDownTest, LargestDelayNeitherOverflowsNorSleepsLong) {
   const std::uint64_t start = fake.clock_ms;
   fake.sleep_overshoot_ms = std::uint64_t{1} << 31;
   const std::uint64_t largest = 2147483647ull * 1000;
-  CountdownClock clock;
-  WaitUntil(clock, largest);
+  WaitUntil(fake.ClockMs(), largest);
   EXPECT_GE(fake.clock_ms - start, largest);
   EXPECT_LT(fake.clock_ms - start, largest + fake.sleep_overshoot_ms + 1000);
   for (unsigned sleep : fake.sleeps) ASSERT_LE(sleep, 1000u);

@@ -5,27 +5,22 @@
 
 namespace platform {
 
-/// Two clocks read together, in milliseconds from any start.
+/// Two clocks read together, in milliseconds from any start; both count
+/// time the machine was suspended.
 struct ClockReading {
-  /// Fine, and counts time the machine was suspended; on some hardware it
-  /// steps back or leaps (the performance counter).
-  std::uint64_t fine = 0;
-  /// Coarse (about 16 ms) and steady; counts suspended time and wraps every
-  /// 49.7 days (GetTickCount).
-  std::uint32_t ticks = 0;
+  std::uint64_t fine = 0;   // may step back or leap (the performance counter)
+  std::uint32_t ticks = 0;  // coarse, steady, wraps in 49.7 days
 };
 
-/// Milliseconds since the first reading. The count follows the fine clock
-/// while it keeps within kSlackMs of the ticks; when it steps back or leaps
-/// further, the count goes on from the ticks instead. The count never goes
-/// down, so no reading brings a moment forward by more than kSlackMs of the
-/// ticks, whatever the ticks do.
+/// Milliseconds since the first reading: the fine clock's while it keeps
+/// within kSlackMs of the ticks, else on from the ticks. It never goes
+/// down, so no reading brings a moment forward by more than kSlackMs.
 class ClockGuard {
  public:
   static constexpr std::int64_t kSlackMs = 100;
 
-  /// Takes in a new reading; never less than the last call returned. The
-  /// ticks must be read at least once in each 24.8 days.
+  /// Never less than the last call returned. The ticks must be read at
+  /// least once in each 24.8 days.
   std::uint64_t Elapsed(ClockReading now);
 
  private:

@@ -5,13 +5,14 @@
 
 #include "support/bytes.h"
 #include "support/command_line_split.h"
-#include "support/url.h"
 #include "support/view.h"
 
 namespace platform {
 namespace {
 
 constexpr std::string_view kDefaultPath = "/usr/local/bin:/usr/bin:/bin";
+
+bool IsLetter(char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 
 // A file as found, and the name the child is to be given for it.
 struct Located {
@@ -29,22 +30,18 @@ class Route {
     if (name.empty()) return {ErrorKind::kFileNotFound, 0};
     OsError directory_check = CheckDirectory();
     if (directory_check.kind != ErrorKind::kNone) return directory_check;
-    if (LooksLikeUrl(name)) return Open(name);
+    if (LooksLikeUrl(name)) return Open(name.data());
 
+    // A bare name not on PATH is looked at here all the same, and says why
+    // it is missing as a name with a slash does (a link loop, a name too
+    // long). Like a shell, we start nothing from the working directory
+    // unless PATH has it: an executable here goes to the opener too.
     Located found;
-    if (name.find('/') != std::string_view::npos) {
-      LookAt(name, found);
-      if (found.file.kind == FileKind::kMissing) return found.file.error;
-      if (IsProgram(found.file)) return Start(found, name, params);
-      return OpenFile(found);
-    }
-    if (FindOnPath(name, found)) return Start(found, name, params);
-    // Not on PATH: whatever is here by that name, an executable file too,
-    // goes to the opener. Like a shell, we start nothing from the working
-    // directory unless PATH has it. A missing one says why, as with a
-    // slash: a link loop, a name too long.
+    bool by_path = name.find('/') != std::string_view::npos;
+    if (!by_path && FindOnPath(name, found)) return Start(found, name, params);
     LookAt(name, found);
     if (found.file.kind == FileKind::kMissing) return found.file.error;
+    if (by_path && IsProgram(found.file)) return Start(found, name, params);
     return OpenFile(found);
   }
 
@@ -58,15 +55,13 @@ class Route {
   OsError CheckDirectory() {
     if (!Moving()) return {};
     PathInfo info = os_.LookAt(directory_);
+    ErrorKind why = info.error.kind;
     if (info.kind == FileKind::kDirectory) return {};
-    switch (info.error.kind) {
-      case ErrorKind::kAccessDenied:
-      case ErrorKind::kNameTooLong:
-      case ErrorKind::kLinkLoop:
-        return info.error;
-      default:
-        return {ErrorKind::kPathNotFound, info.error.code};
+    if (why == ErrorKind::kAccessDenied || why == ErrorKind::kNameTooLong ||
+        why == ErrorKind::kLinkLoop) {
+      return info.error;
     }
+    return {ErrorKind::kPathNotFound, info.error.code};
   }
 
   // Looks at `name` from our working directory.
@@ -144,15 +139,12 @@ class Route {
 
   OsError Start(Located& program, char* const* argv) {
     MakeReachable(program, false);
-    StartRequest request{program.path.c_str(), argv, directory_};
-    request.through_here = program.through_here;
     // Anything but an ELF binary may be opened again by its interpreter
-    // (#!, binfmt_misc) by the name it was started as.
-    request.keep_here = program.through_here && !program.file.elf;
-    // As nohup does: a program left running after us must not compete
-    // with the user's shell for the terminal.
-    request.detach_input = here_.input_is_terminal;
-    OsError result = os_.Start(request);
+    // (#!, binfmt_misc) by the name it was started as. As nohup does, a
+    // program left running after us does not read the terminal.
+    OsError result = os_.Start(
+        {program.path.c_str(), argv, directory_, program.through_here,
+         program.through_here && !program.file.elf, here_.input_is_terminal});
     // The file was there: only the handle's name, under /proc, was not.
     if (program.through_here && result.kind == ErrorKind::kFileNotFound) {
       return {ErrorKind::kNameTooLong, result.code};
@@ -165,15 +157,14 @@ class Route {
   OsError OpenFile(Located& file) {
     MakeReachable(file, true);
     if (file.through_here) return {ErrorKind::kNameTooLong, 0};
-    return Open(file.path);
+    return Open(file.path.c_str());
   }
 
-  OsError Open(std::string_view target) {
-    Bytes name(target);
+  OsError Open(const char* target) {
     Located opener;
     if (!FindOnPath("xdg-open", opener)) return {ErrorKind::kNoAssociation, 0};
     char opener_name[] = "xdg-open";
-    char* argv[] = {opener_name, const_cast<char*>(name.c_str()), nullptr};
+    char* argv[] = {opener_name, const_cast<char*>(target), nullptr};
     return Start(opener, argv);
   }
 
@@ -183,6 +174,22 @@ class Route {
 };
 
 }  // namespace
+
+bool LooksLikeUrl(std::string_view name) {
+  if (Head(name, 7) == "mailto:") return true;
+  std::size_t separator = name.find("://");
+  // A scheme starts with a letter, so "--help://x" never reaches the
+  // opener as an option.
+  if (separator == std::string_view::npos || !IsLetter(name[0])) return false;
+  for (std::size_t i = 1; i < separator; ++i) {
+    char c = name[i];
+    if (!IsLetter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' &&
+        c != '.') {
+      return false;
+    }
+  }
+  return true;
+}
 
 OsError LaunchDirectly(DirectSystem& os, const Surroundings& here,
                        const char* name, const char* params,

@@ -1,12 +1,12 @@
 // Launching without a shell (POSIX): which file a name means, and how the
-// child is to reach it. Portable: the POSIX seam calls it with the real
-// system, the tests with a fake.
+// child reaches it. Portable: the POSIX seam calls it, the tests a fake.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
-#include "platform/os_error.h"
+#include "platform/platform.h"
 
 namespace platform {
 
@@ -26,30 +26,24 @@ struct PathInfo {
 struct StartRequest {
   const char* path;  // relative ones from our working directory
   char* const* argv;
-  const char* directory;  // none when empty
-  /// `path` is relative to our working directory, which the child leaves
-  /// for `directory` first: it goes through a handle of ours instead.
-  bool through_here = false;
-  /// That handle stays open in the child, for an interpreter that opens
-  /// `path` after the exec.
-  bool keep_here = false;
-  /// Standard input from /dev/null instead of ours.
-  bool detach_input = false;
+  const char* directory;      // none when empty
+  bool through_here = false;  // reach `path` through our directory's handle
+  bool keep_here = false;     // and leave the handle open in the child
+  bool detach_input = false;  // standard input from /dev/null
 };
 
 /// The two things the route asks of the system.
 class DirectSystem {
  public:
   virtual PathInfo LookAt(const char* path) = 0;
-  /// Starts the program in a session of its own, with default signal
-  /// handling, without waiting for it.
+  /// Starts the program in `directory`, in a session of its own, with
+  /// default signal handling, without waiting for it.
   virtual OsError Start(const StartRequest& request) = 0;
 
  protected:
   ~DirectSystem() = default;
 };
 
-/// What the route takes from its surroundings.
 struct Surroundings {
   const char* working_directory = nullptr;  // null when it cannot be told
   const char* path_variable = nullptr;      // PATH, null when unset
@@ -57,11 +51,14 @@ struct Surroundings {
   bool input_is_terminal = false;
 };
 
-/// Hands the program to the OS without waiting for it. Web addresses and
-/// documents go to the desktop opener (xdg-open); a program named with a
-/// '/' or found on PATH is started with `params` split the Windows way. A
-/// relative name means the file in our working directory, wherever the
-/// child starts.
+/// Whether `name` reads as an address for the desktop opener: a scheme (a
+/// letter, then letters, digits, '+', '-' or '.') before "://", or a
+/// "mailto:" address.
+bool LooksLikeUrl(std::string_view name);
+
+/// Web addresses and documents go to the desktop opener (xdg-open); a
+/// program named with a '/' or found on PATH is started with `params` split
+/// the Windows way. A relative name means the file in our directory.
 OsError LaunchDirectly(DirectSystem& os, const Surroundings& here,
                        const char* name, const char* params,
                        const char* directory);

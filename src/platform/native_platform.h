@@ -1,5 +1,4 @@
-// The real platform of this build. platform_posix.cpp or platform_win32.cpp
-// defines it, whichever CMake picks; both keep to this one declaration.
+// The real platform, defined by platform_posix.cpp or platform_win32.cpp.
 #pragma once
 
 #include "platform/platform.h"
@@ -8,12 +7,9 @@ namespace platform {
 
 class NativePlatform final : public Platform {
  public:
-  /// Takes main's arguments as they are on POSIX; Windows splits its raw
-  /// command line instead, by the program's own rules. Sets the process up
-  /// first: a failed write to a closed pipe or past a file-size limit comes
-  /// back as an error instead of a signal (POSIX), and a fault nothing
-  /// handles ends the process with one line instead of a crash dialog
-  /// (Windows). Allocates nothing.
+  /// Takes main's arguments (Windows splits its raw line instead), and sets
+  /// the process up: a failed write comes back as an error, not a signal
+  /// (POSIX); a fault ends with one line, not a crash dialog (Windows).
   NativePlatform(int argc, char** argv);
 
   ArgumentList Arguments() override;

@@ -1,18 +1,38 @@
-// The one seam between the program and the operating system: one call for
-// each job, its body picked by the build. It includes nothing above it;
-// what to do with a result is decided by the callers.
+// The one seam between the program and the OS: a call for each job, its
+// body picked by the build. What to do with a result is decided above.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "platform/os_error.h"
 #include "support/byte_source.h"
 #include "support/bytes.h"
 #include "support/command_line_split.h"
 
 namespace platform {
+
+/// What went wrong in a call to the OS; each OS code is mapped once.
+enum class ErrorKind {
+  kNone,
+  kFileNotFound,
+  kPathNotFound,
+  kAccessDenied,
+  kNotValidProgram,
+  kOutOfMemory,
+  kNoAssociation,
+  kSharingViolation,
+  kArgumentsTooLong,
+  kNameTooLong,  // a path longer than the OS takes, or none it can reach
+  kLinkLoop,
+  kNotAFile,  // a directory, a FIFO or a device where a file was wanted
+  kOther,     // see `code`
+};
+
+struct OsError {
+  ErrorKind kind = ErrorKind::kNone;
+  long code = 0;  // the OS's own code, for kOther
+};
 
 enum class OutputKind {
   kUnusable,    // no handle: every write is dropped
@@ -32,7 +52,6 @@ class File : public ByteSource {
  public:
   /// Goes back to the start of the file; false when it cannot.
   virtual bool Rewind() = 0;
-  /// Closes the file; it is not used after.
   virtual void Close() = 0;
 
  protected:
@@ -42,8 +61,7 @@ class File : public ByteSource {
 /// An opened file, or why there is none.
 struct Opened {
   File* file = nullptr;
-  ErrorKind error = ErrorKind::kNone;  // kNotAFile for a directory, a FIFO,
-                                       // a device
+  ErrorKind error = ErrorKind::kNone;
 };
 
 class Platform {
@@ -53,23 +71,22 @@ class Platform {
 
   /// Asked once, when the console channel opens.
   virtual OutputKind StdoutKind() = 0;
-  /// Writes the bytes; false when a write failed (the rest is not retried).
-  /// POSIX finishes a partial write and waits out a non-blocking one;
-  /// Windows takes a short count as all written, as a console may count
-  /// characters for bytes.
+  /// Writes the bytes; false when a write failed (not retried). Windows
+  /// takes a short count as all written: a console may count characters.
   virtual bool WriteStdout(const char* data, std::size_t size) = 0;
   /// End of input, a broken pipe and a failure all come back as count 0.
   virtual ReadResult ReadStdin(char* buffer, std::size_t size) = 0;
 
-  /// Opens an existing regular file of that exact name read-only; others
-  /// may read but not write it. One file is open at a time.
+  /// Opens an existing regular file of that exact name read-only, others
+  /// may read but not write it; kNotAFile for a directory, a FIFO, a
+  /// device. One file is open at a time.
   virtual Opened OpenFile(const char* name) = 0;
   /// Appends the names in the working directory to `names`, a NUL after
   /// each; false when they cannot be listed.
   virtual bool ListNames(Bytes& names) = 0;
 
-  /// Milliseconds from any start, steady, counting time the machine was
-  /// suspended.
+  /// Milliseconds from any start; never goes down, and counts time the
+  /// machine was suspended.
   virtual std::uint64_t ClockMs() = 0;
   /// May sleep longer; on some OSes the time suspended does not count.
   virtual void SleepMilliseconds(unsigned milliseconds) = 0;
@@ -80,9 +97,8 @@ class Platform {
   virtual OsError Launch(const char* name, const char* params,
                          const char* directory) = 0;
 
-  /// The file name of the running executable, without its directory; empty
-  /// when it cannot be told. Alive as long as the platform. Asks for no
-  /// memory and little stack: the out-of-memory report names it.
+  /// The running executable's file name, empty when unknown; alive as long
+  /// as the platform. Asks for no memory: the out-of-memory report names it.
   virtual std::string_view ModuleFileName() = 0;
   /// Offset of a code address from the executable's load address.
   virtual std::uint32_t CodeOffset(const void* address) = 0;

@@ -31,29 +31,26 @@ namespace {
 constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
 
 OsError FromErrno(int error) {
-  switch (error) {
-    case 0:
-      return {};
-    case ENOENT:
-      return {ErrorKind::kFileNotFound, error};
-    case ENAMETOOLONG:
-      return {ErrorKind::kNameTooLong, error};
-    case ELOOP:
-      return {ErrorKind::kLinkLoop, error};
-    case ENOTDIR:
-      return {ErrorKind::kPathNotFound, error};
-    case EACCES:
-    case EPERM:
-      return {ErrorKind::kAccessDenied, error};
-    case ENOEXEC:
-      return {ErrorKind::kNotValidProgram, error};
-    case ENOMEM:
-      return {ErrorKind::kOutOfMemory, error};
-    case E2BIG:
-      return {ErrorKind::kArgumentsTooLong, error};
-    default:
-      return {ErrorKind::kOther, error};
+  struct Meaning {
+    int error;
+    ErrorKind kind;
+  };
+  static constexpr Meaning kMeanings[] = {
+      {0, ErrorKind::kNone},
+      {ENOENT, ErrorKind::kFileNotFound},
+      {ENAMETOOLONG, ErrorKind::kNameTooLong},
+      {ELOOP, ErrorKind::kLinkLoop},
+      {ENOTDIR, ErrorKind::kPathNotFound},
+      {EACCES, ErrorKind::kAccessDenied},
+      {EPERM, ErrorKind::kAccessDenied},
+      {ENOEXEC, ErrorKind::kNotValidProgram},
+      {ENOMEM, ErrorKind::kOutOfMemory},
+      {E2BIG, ErrorKind::kArgumentsTooLong},
+  };
+  for (const Meaning& meaning : kMeanings) {
+    if (meaning.error == error) return {meaning.kind, error};
   }
+  return {ErrorKind::kOther, error};
 }
 
 // Descriptors 0 to 2 may be closed when we start; a file that took one of
@@ -112,38 +109,16 @@ class PosixSystem final : public DirectSystem {
     return file;
   }
 
+  // Every set-up call counts: without one, the child would start in our
+  // directory or in our session, and be reported as started all the same.
   OsError Start(const StartRequest& request) override {
-    // The child changes directory before the exec: a path relative to ours
-    // goes through a handle of it, which the exec resolves before it closes.
-    Handle here;
-    Bytes through;
-    const char* path = request.path;
-    if (request.through_here) {
-      here.fd = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-      if (here.fd >= 0) here.fd = KeepOffStandardStreams(here.fd);
-      if (here.fd < 0) return FromErrno(errno);
-      char number[10];
-      char* digits = WriteDecimalBefore(static_cast<std::uint32_t>(here.fd),
-                                        number + sizeof number);
-      through.Append("/proc/self/fd/");
-      through.Append(std::string_view(
-          digits, static_cast<std::size_t>(number + sizeof number - digits)));
-      through.Append('/');
-      through.Append(path);
-      path = through.c_str();
-    }
     posix_spawnattr_t attr;
+    posix_spawn_file_actions_t actions;
     int error = posix_spawnattr_init(&attr);
     if (error != 0) return FromErrno(error);
-    posix_spawn_file_actions_t actions;
     error = posix_spawn_file_actions_init(&actions);
     if (error == 0) {
-      error = Prepare(attr, actions, request, request.keep_here ? here.fd : -1);
-      pid_t child;
-      if (error == 0) {
-        error =
-            posix_spawn(&child, path, &actions, &attr, request.argv, environ);
-      }
+      error = Spawn(attr, actions, request);
       posix_spawn_file_actions_destroy(&actions);
     }
     posix_spawnattr_destroy(&attr);
@@ -151,37 +126,30 @@ class PosixSystem final : public DirectSystem {
   }
 
  private:
-  struct Handle {
-    int fd = -1;
-    ~Handle() {
-      if (fd >= 0) close(fd);
+  static int Spawn(posix_spawnattr_t& attr, posix_spawn_file_actions_t& actions,
+                   const StartRequest& request) {
+    // The child changes directory before the exec: a path relative to ours
+    // goes through a handle of it, which the exec resolves before it closes.
+    int here = -1;
+    Bytes through;
+    if (request.through_here) {
+      here = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (here >= 0) here = KeepOffStandardStreams(here);
+      if (here < 0) return errno;
+      char number[10];
+      char* digits = WriteDecimalBefore(static_cast<std::uint32_t>(here),
+                                        number + sizeof number);
+      through.Append("/proc/self/fd/");
+      through.Append(std::string_view(
+          digits, static_cast<std::size_t>(number + sizeof number - digits)));
+      through.Append('/');
     }
-  };
-
-  static bool StartsWithElfMagic(const char* path) {
-    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return false;
-    char start[4];
-    bool elf = read(fd, start, 4) == 4 && std::memcmp(start,
-                                                      "\x7F"
-                                                      "ELF",
-                                                      4) == 0;
-    close(fd);
-    return elf;
-  }
-
-  // Every set-up call counts: without one, the child would start in our
-  // directory or in our session, and be reported as started all the same.
-  static int Prepare(posix_spawnattr_t& attr,
-                     posix_spawn_file_actions_t& actions,
-                     const StartRequest& request, int keep_open) {
-    sigset_t no_signals;
-    sigemptyset(&no_signals);
-    sigset_t ignored_here;
-    sigemptyset(&ignored_here);
-    for (int signal : kIgnoredSignals) sigaddset(&ignored_here, signal);
-    int error = posix_spawnattr_setsigmask(&attr, &no_signals);
-    if (error == 0) error = posix_spawnattr_setsigdefault(&attr, &ignored_here);
+    through.Append(request.path);
+    sigset_t signals;
+    sigemptyset(&signals);
+    int error = posix_spawnattr_setsigmask(&attr, &signals);
+    for (int signal : kIgnoredSignals) sigaddset(&signals, signal);
+    if (error == 0) error = posix_spawnattr_setsigdefault(&attr, &signals);
     if (error == 0) {
       error = posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID |
                                                   POSIX_SPAWN_SETSIGMASK |
@@ -191,32 +159,30 @@ class PosixSystem final : public DirectSystem {
       error = posix_spawn_file_actions_addchdir_np(&actions, request.directory);
     }
     // Onto itself: clears close-on-exec in the child only.
-    if (error == 0 && keep_open >= 0) {
-      error = posix_spawn_file_actions_adddup2(&actions, keep_open, keep_open);
+    if (error == 0 && request.keep_here) {
+      error = posix_spawn_file_actions_adddup2(&actions, here, here);
     }
     if (error == 0 && request.detach_input) {
       error = posix_spawn_file_actions_addopen(&actions, STDIN_FILENO,
                                                "/dev/null", O_RDONLY, 0);
     }
+    pid_t child;
+    if (error == 0) {
+      error = posix_spawn(&child, through.c_str(), &actions, &attr,
+                          request.argv, environ);
+    }
+    if (here >= 0) close(here);
     return error;
   }
-};
 
-bool WorkingDirectory(Bytes& path) {
-  char small[4096];
-  if (getcwd(small, sizeof small)) {
-    path.Append(small);
-    return true;
+  static bool StartsWithElfMagic(const char* path) {
+    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    char start[4] = {};
+    bool read = fd >= 0 && ::read(fd, start, 4) == 4;
+    if (fd >= 0) close(fd);
+    return read && std::memcmp(start, "\177ELF", 4) == 0;
   }
-  for (std::size_t size = 2 * sizeof small; errno == ERANGE; size *= 2) {
-    Array<char> large(size);
-    if (getcwd(large.data(), size)) {
-      path.Append(large.data());
-      return true;
-    }
-  }
-  return false;
-}
+};
 
 }  // namespace
 
@@ -289,9 +255,8 @@ bool NativePlatform::ListNames(Bytes& names) {
   return true;
 }
 
-// CLOCK_BOOTTIME goes on while the machine is suspended, as the Windows
-// clocks do; CLOCK_MONOTONIC stops. Kernels before 2.6.39 lack it. The
-// kernel keeps either from going back.
+// CLOCK_BOOTTIME goes on while the machine is suspended; CLOCK_MONOTONIC,
+// for kernels before 2.6.39, stops. Neither goes back.
 std::uint64_t NativePlatform::ClockMs() {
   timespec now{};
   if (clock_gettime(CLOCK_BOOTTIME, &now) != 0) {
@@ -311,17 +276,18 @@ void NativePlatform::SleepMilliseconds(unsigned milliseconds) {
 OsError NativePlatform::Launch(const char* name, const char* params,
                                const char* directory) {
   PosixSystem system;
-  Bytes working_directory;
   Surroundings here;
-  if (WorkingDirectory(working_directory)) {
-    here.working_directory = working_directory.c_str();
-  }
+  // Allocated to fit however deep (glibc and musl); null when unknown.
+  char* working_directory = getcwd(nullptr, 0);
+  here.working_directory = working_directory;
   here.path_variable = std::getenv("PATH");
   long space = sysconf(_SC_ARG_MAX);
   here.argument_space = space > 0 ? static_cast<std::size_t>(space)
                                   : static_cast<std::size_t>(-1);
   here.input_is_terminal = isatty(STDIN_FILENO) == 1;
-  return LaunchDirectly(system, here, name, params, directory);
+  OsError result = LaunchDirectly(system, here, name, params, directory);
+  std::free(working_directory);
+  return result;
 }
 
 // The name it was started by, as POSIX programs name themselves in their

@@ -5,9 +5,8 @@
 #include <shellapi.h>
 
 #include "platform/clock_guard.h"
-#include "platform/fault_line.h"
 #include "platform/native_platform.h"
-#include "platform/shell_result.h"
+#include "platform/windows_rules.h"
 #include "support/command_line_split.h"
 #include "support/view.h"
 
@@ -16,21 +15,6 @@ namespace platform {
 const bool kLineFeedEndsInput = false;
 
 namespace {
-
-ErrorKind FromLastError() {
-  switch (GetLastError()) {
-    case ERROR_FILE_NOT_FOUND:
-      return ErrorKind::kFileNotFound;
-    case ERROR_PATH_NOT_FOUND:
-      return ErrorKind::kPathNotFound;
-    case ERROR_ACCESS_DENIED:
-      return ErrorKind::kAccessDenied;
-    case ERROR_SHARING_VIOLATION:
-      return ErrorKind::kSharingViolation;
-    default:
-      return ErrorKind::kOther;
-  }
-}
 
 ReadResult ReadHandle(HANDLE handle, char* buffer, std::size_t size) {
   DWORD count = 0;
@@ -141,17 +125,19 @@ ReadResult NativePlatform::ReadStdin(char* buffer, std::size_t size) {
   return {result.count, false};
 }
 
-// A link may lead the name to a device, whose reads may never end: only a
-// disk file counts, as on POSIX.
+// A name that cannot be looked at counts as missing. A link may lead it to
+// a device, whose reads may never end: only a disk file counts.
 Opened NativePlatform::OpenFile(const char* name) {
   DWORD attributes = GetFileAttributesA(name);
-  if (attributes == INVALID_FILE_ATTRIBUTES) return {nullptr, FromLastError()};
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    return {nullptr, ErrorKind::kFileNotFound};
+  }
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
     return {nullptr, ErrorKind::kNotAFile};
   }
   HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return {nullptr, FromLastError()};
+  if (file == INVALID_HANDLE_VALUE) return {nullptr, ErrorKind::kOther};
   if (GetFileType(file) != FILE_TYPE_DISK) {
     CloseHandle(file);
     return {nullptr, ErrorKind::kNotAFile};
@@ -216,10 +202,8 @@ OsError NativePlatform::Launch(const char* name, const char* params,
 }
 
 std::string_view NativePlatform::ModuleFileName() {
-  // Static, not on the stack: the report that asks may be short of both
-  // memory and stack. Room for the longest path Windows has. In .bss by
-  // name, as with -fdata-sections MinGW puts zero-filled data in .data,
-  // where the 32 KiB would be in the exe.
+  // Static: the report that asks may be short of memory and stack. In .bss
+  // by name, or MinGW's -fdata-sections would put the 32 KiB in the exe.
   [[gnu::section(".bss")]] static char path[32768];
   DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
   if (length == 0 || length >= sizeof path) return {};  // cut short

@@ -1,5 +1,7 @@
 #include "settings/settings.h"
 
+#include <string.h>
+
 #include "console/console_out.h"
 #include "console/report.h"
 #include "console/screens.h"
@@ -76,19 +78,6 @@ void ConvertErrorMessage(std::string_view line, Bytes& message) {
   message.Append(kConvertTail);
 }
 
-namespace {
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 platform::File* OpenSettingsFile() {
   using platform::ErrorKind;
   platform::Platform& os = platform::Os();
@@ -100,21 +89,19 @@ platform::File* OpenSettingsFile() {
   Bytes names;
   if (!os.ListNames(names)) return nullptr;
   // The other spellings in byte order, each tried in turn.
-  std::string_view tried;
-  for (;;) {
+  for (std::string_view tried;;) {
     std::string_view next;
-    for (const char* at = names.data(); at < names.data() + names.size();) {
-      std::string_view name(at);
-      at += name.size() + 1;
-      if (name != kSettingsFileName && name > tried &&
-          (next.empty() || name < next) &&
-          EqualsIgnoringCase(name, kSettingsFileName)) {
+    for (std::string_view rest = names; !rest.empty();) {
+      std::string_view name(rest.data());
+      rest = After(rest, name.size() + 1);
+      if (name > tried && (next.empty() || name < next) &&
+          name != kSettingsFileName &&
+          strcasecmp(name.data(), kSettingsFileName) == 0) {
         next = name;
       }
     }
     if (next.empty()) return nullptr;
-    platform::Opened other = os.OpenFile(next.data());
-    if (other.file) return other.file;
+    if (platform::File* file = os.OpenFile(next.data()).file) return file;
     tried = next;
   }
 }

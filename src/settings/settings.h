@@ -16,16 +16,13 @@ struct LaunchSettings {
 
 inline constexpr char kSettingsFileName[] = "Tolvarin.ini";
 
-/// Reads the settings file of the working directory. Ends
-/// the run on the error screen when the file cannot be opened or the delay
-/// is negative, and in the last-resort report when the delay is not an
+/// Reads the settings file. Ends the run on the error screen when it does
+/// not open or the delay is negative, in the report when the delay is no
 /// integer.
 LaunchSettings ReadSettings();
 
-/// Opens the settings file of the working directory: its exact name, or
-/// when that is missing or no file (a directory, a FIFO, a device), the
-/// first regular file in byte order whose name matches in another letter
-/// case. Null when none opens.
+/// The working directory's settings file by its exact name or, when that is
+/// missing or no file, the first in byte order in another letter case.
 platform::File* OpenSettingsFile();
 
 /// The message of the EConvertError for a delay line that does not

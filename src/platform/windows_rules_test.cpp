@@ -1,4 +1,4 @@
-#include "platform/shell_result.h"
+#include "platform/windows_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@ namespace {
 
 using platform::ErrorKind;
 
-TEST(ShellResultTest, EachCodeHasItsKind) {
+TEST(WindowsRulesTest, EachCodeHasItsKind) {
   struct Row {
     std::intptr_t code;
     ErrorKind kind;
@@ -32,12 +32,14 @@ TEST(ShellResultTest, EachCodeHasItsKind) {
     SCOPED_TRACE(row.code);
     platform::OsError error = platform::FromShellResult(row.code);
     EXPECT_EQ(error.kind, row.kind);
-    if (row.kind != ErrorKind::kNone) EXPECT_EQ(error.code, row.code);
+    if (row.kind != ErrorKind::kNone) {
+      EXPECT_EQ(error.code, row.code);
+    }
   }
 }
 
 // "NAME" PARAMS and the NUL in 32,767 characters, or refused.
-TEST(ShellResultTest, NameAndParamsFitOneCommandLine) {
+TEST(WindowsRulesTest, NameAndParamsFitOneCommandLine) {
   struct Row {
     const char* name;
     std::size_t name_size;
@@ -61,6 +63,37 @@ TEST(ShellResultTest, NameAndParamsFitOneCommandLine) {
     EXPECT_EQ(platform::FitsOneCommandLine(std::string(row.name_size, 'n'),
                                            std::string(row.params_size, 'p')),
               row.fits);
+  }
+}
+
+TEST(WindowsRulesTest, SaysWhereInTheExeOrThatItWasOutside) {
+  constexpr std::uintptr_t kImage = 0x400000;
+  constexpr std::size_t kSize = 0x12000;
+  struct Row {
+    const char* name;
+    std::uint32_t code;
+    std::uintptr_t address;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"in the exe", 0xC0000005, kImage + 0x1A2B,
+       "\r\nFault C0000005 at 00001A2B.\r\n"},
+      {"its first byte", 0x80000003, kImage,
+       "\r\nFault 80000003 at 00000000.\r\n"},
+      {"its last byte", 0xC0000409, kImage + kSize - 1,
+       "\r\nFault C0000409 at 00011FFF.\r\n"},
+      {"just past it", 0xC0000005, kImage + kSize,
+       "\r\nFault C0000005 outside the exe.\r\n"},
+      {"below it", 0xC0000005, kImage - 1,
+       "\r\nFault C0000005 outside the exe.\r\n"},
+      {"in the name's own bytes", 0xC0000005, 0x00210061,
+       "\r\nFault C0000005 outside the exe.\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    platform::FaultLine line =
+        platform::DescribeFault(row.code, row.address, kImage, kSize);
+    EXPECT_EQ(std::string(line.text, line.size), row.expected);
   }
 }
 
