@@ -41,6 +41,15 @@ if [ "$preset" = win32 ] && [ "${TOLVARIN_WINE_SH_INNER:-}" != 1 ]; then
     bash "$source_dir/tests/wine/i386-namespace.sh" bash "$self" win32 "$@"
 fi
 unset TOLVARIN_WINE_SH_INNER
+if [ "$preset" = win32 ]; then
+  # A wineserver in another run's namespace would be found through the
+  # prefix but could not serve this one: one win32 run at a time.
+  exec 9>"$build/wineprefix.lock"
+  if ! flock -n 9; then
+    echo "wine.sh: waiting for another win32 run to end" >&2
+    flock 9
+  fi
+fi
 
 # The tests' own way to make the prefix; it does nothing when the prefix is
 # there and was made by the Wine installed now.
