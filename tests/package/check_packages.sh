@@ -69,6 +69,28 @@ warnings=$(groff -man -ww -z "$manual" 2>&1)
 if [ -z "$warnings" ]; then pass; else fail "groff warns on $manual: $warnings"; fi
 if grep -q '@[A-Za-z_]*@' "$manual"; then fail "unfilled @VARIABLE@ in $manual"; else pass; fi
 
+# --- Settings examples, flush left ------------------------------------------
+
+# Users copy the examples into Tolvarin.ini, and blanks before the program's
+# name are part of the name, so every example starts at the margin of the
+# text around it: column 0 in README.txt, the body's indent in the rendered
+# manual. An example is a line holding only a delay and the lines after it
+# up to an empty one. Prints each misplaced line, or that none was found.
+misplaced_example_lines() {
+  awk -v margin="$2" -v name="$3" '
+    { sub(/\r$/, "") }
+    /^[ \t]*$/ { example = 0; next }
+    /^[ \t]*([0-9]+|\$[0-9A-Fa-f]+)$/ { example = 1; found = 1 }
+    example { match($0, /^[ \t]*/); if (RLENGTH != margin) print name ": \"" $0 "\"" }
+    END { if (!found) print name ": no settings example found" }' "$1"
+}
+MANWIDTH=80 man -l "$manual" >"$tmp/manual.txt" 2>/dev/null
+man_margin=$(awk 'previous == "NAME" { match($0, /^ */); print RLENGTH; exit } { previous = $0 }' "$tmp/manual.txt")
+misplaced=$(misplaced_example_lines "$win32/packaging/README.txt" 0 README.txt
+            misplaced_example_lines "$tmp/manual.txt" "${man_margin:-7}" "the manual")
+if [ -z "$misplaced" ]; then pass; else
+  fail "settings examples not flush left:"$'\n'"$misplaced"; fi
+
 # --- Debian package ---------------------------------------------------------
 
 if deb=$(make_package "$native" deb DEB); then
