@@ -5,7 +5,7 @@ import os
 import subprocess
 import time
 
-from harness import HEX8, Result, Skip, check, expect
+from harness import HEX8, Result, Skip, check, expect, reg_add
 
 ALL = []
 GROUPS = []  # in the order of their sections
@@ -708,26 +708,28 @@ def posix_only(ctx, why):
         raise Skip(why)
 
 
-def resource_limit(limit, value):
-    """A preexec function that sets one resource limit of the program."""
-    import resource
-
-    def apply():
-        resource.setrlimit(limit, (value, value))
-    return apply
+def pipe_reader(read_end, write_end, meanwhile=None, late=0.0):
+    """An on_started for a run whose standard output is the pipe's
+    write_end: closes our copy of it, calls meanwhile(), waits `late`
+    seconds and reads the pipe to its end."""
+    def read(process):
+        os.close(write_end)
+        if meanwhile:
+            meanwhile()
+        time.sleep(late)
+        with os.fdopen(read_end, "rb") as pipe:
+            return pipe.read()
+    return read
 
 
 @case("a file-size limit on standard output does not stop the launch")
 def _(ctx):
     posix_only(ctx, "RLIMIT_FSIZE and SIGXFSZ are POSIX")
-    import resource
     rec, _ = launch_ok(ctx, b"0")
     with open(ctx.path("out.txt"), "wb") as out:
-        process = subprocess.run(
-            [ctx.target.program], cwd=ctx.workdir, stdin=subprocess.DEVNULL,
-            stdout=out, stderr=subprocess.PIPE, timeout=60,
-            preexec_fn=resource_limit(resource.RLIMIT_FSIZE, 100))
-    check(process.returncode == 0, f"exit code {process.returncode}")
+        # The soft limit: the recorder lifts it to write its record whole.
+        result = ctx.run(stdin=None, stdout=out, limits={"fsize": (100, "unlimited")})
+    check(result.code == 0, f"exit code {result.code}")
     check(os.path.getsize(ctx.path("out.txt")) == 100, "output cut at the limit")
     ctx.wait_record(rec)
 
@@ -737,18 +739,15 @@ def _(ctx):
     posix_only(ctx, "RLIMIT_AS is POSIX")
     if "ASAN_OPTIONS" in os.environ:
         raise Skip("a sanitizer build reserves more address space than any limit here")
-    import resource
     # Arguments near the system's limit and an address space with barely
     # room for them: nothing may be copied where it cannot be reported.
     ctx.write_ini(b"0\r\n" + b"n" * (64 << 20) + b"\r\n")
-    process = subprocess.run(
-        [ctx.target.program] + ["x" * 120000] * 15, cwd=ctx.workdir,
-        stdin=subprocess.DEVNULL, capture_output=True, timeout=60,
-        preexec_fn=resource_limit(resource.RLIMIT_AS, 10 << 20))
+    result = ctx.run(["x" * 120000] * 15, stdin=None, limits={"as": 10 << 20},
+                     capture_stderr=True)
     expected = [BANNER + READING + b"Exception EOutOfMemory in module " + ctx.module
                 + b" at ", HEX8, b".\nOut of memory.\r\n"]
-    check(process.stderr == b"", f"stderr: {process.stderr[:200]!r}")
-    expect(Result(process.stdout, process.returncode, 0), expected, 1)
+    check(result.stderr == b"", f"stderr: {result.stderr[:200]!r}")
+    expect(result, expected, 1)
 
 
 @case("a sparse 1 GiB settings file of NULs is settled in little memory")
@@ -759,12 +758,7 @@ def _(ctx):
     if ctx.windows or "ASAN_OPTIONS" in os.environ:
         expect(ctx.run(timeout=30), expected, 1)
         return
-    import resource
-    process = subprocess.run(
-        [ctx.target.program], cwd=ctx.workdir, stdin=subprocess.DEVNULL,
-        capture_output=True, timeout=30,
-        preexec_fn=resource_limit(resource.RLIMIT_AS, 64 << 20))
-    expect(Result(process.stdout, process.returncode, 0), expected, 1)
+    expect(ctx.run(stdin=None, timeout=30, limits={"as": 64 << 20}), expected, 1)
 
 
 @case("the module name keeps ':' and '\\' on POSIX")
@@ -773,9 +767,8 @@ def _(ctx):
     import shutil
     shutil.copy(ctx.target.program, ctx.path("tol:va\\r"))
     ctx.write_ini(b"x\r\n")
-    process = subprocess.run([ctx.path("tol:va\\r")], cwd=ctx.workdir,
-                             stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
-    check(b" in module tol:va\\r at " in process.stdout, f"report: {process.stdout[-120:]!r}")
+    result = ctx.run(stdin=None, program=ctx.path("tol:va\\r"))
+    check(b" in module tol:va\\r at " in result.stdout, f"report: {result.stdout[-120:]!r}")
 
 
 @table("the report names the program as it was started, whatever became of its file", [
@@ -785,7 +778,6 @@ def _(ctx):
 def _(ctx, change):
     posix_only(ctx, "Windows keeps a running exe's file where it is")
     import shutil
-    import threading
     copy = ctx.path("tolvarin-copy")
     shutil.copy(ctx.target.program, copy)
     ctx.write_ini(b"x\r\n")
@@ -801,28 +793,17 @@ def _(ctx, change):
         except BlockingIOError:
             pass
     os.set_blocking(write_end, True)
-    process = subprocess.Popen([copy], cwd=ctx.workdir, stdin=subprocess.DEVNULL,
-                               stdout=write_end, stderr=subprocess.DEVNULL,
-                               start_new_session=True)
-    os.close(write_end)
-    if change == "remove":
-        os.remove(copy)
-    else:
-        os.rename(copy, ctx.path("renamed"))
-    chunks = []
-    with os.fdopen(read_end, "rb") as pipe:
-        reader = threading.Thread(target=lambda: chunks.append(pipe.read()), daemon=True)
-        reader.start()
-        try:
-            code = process.wait(timeout=60)
-        except subprocess.TimeoutExpired:
-            os.killpg(process.pid, 9)
-            process.wait()
-            raise CaseFailed("still running after 60s")
-        reader.join(timeout=10)
-    output = b"".join(chunks)
+
+    def change_file():
+        if change == "remove":
+            os.remove(copy)
+        else:
+            os.rename(copy, ctx.path("renamed"))
+    result = ctx.run(stdin=None, program=copy, stdout=write_end,
+                     on_started=pipe_reader(read_end, write_end, change_file))
+    output = result.stdout
     check(output[:filled] == b"-" * filled, "the pipe's filling")
-    expect(Result(output[filled:], code, 0),
+    expect(Result(output[filled:], result.code, 0),
            [BANNER + READING + b"Exception EConvertError in module tolvarin-copy at ", HEX8,
             b".\n'x' is not a valid integer value.\r\n"], 1)
 
@@ -843,16 +824,15 @@ def _(ctx, ending):
     posix_only(ctx, "RLIMIT_STACK is POSIX; a Windows exe's stack size is in its header")
     if "ASAN_OPTIONS" in os.environ:
         raise Skip("a sanitizer build needs more stack than the limit here")
-    import resource
     import shutil
-    address_space = None
+    limits = {"stack": SMALL_STACK}
     stdin = b""
     if ending == "report":
         ctx.write_ini(b"x\r\n")
         expected, code = convert_error(ctx, b"x"), 1
     elif ending == "memory":
         ctx.write_ini(b"0\r\n" + b"n" * (64 << 20) + b"\r\n")
-        address_space = 10 << 20
+        limits["as"] = 10 << 20
         expected = [BANNER + READING + b"Exception EOutOfMemory in module " + ctx.module
                     + b" at ", HEX8, b".\nOut of memory.\r\n"]
         code = 1
@@ -866,15 +846,9 @@ def _(ctx, ending):
         touch = shutil.which("touch").encode()
         ctx.write_ini(b"0\r\n" + touch + b"\r\nlaunched\r\n")
         expected, code = BANNER + READING + announcement(touch, b"launched") + EXECUTION, 0
-
-    def limit():
-        resource.setrlimit(resource.RLIMIT_STACK, (SMALL_STACK, SMALL_STACK))
-        if address_space:
-            resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
-    process = subprocess.run(
-        [ctx.target.program], cwd=ctx.workdir, env={"PATH": "/usr/bin:/bin"}, input=stdin,
-        capture_output=True, timeout=60, preexec_fn=limit)
-    expect(Result(process.stdout, process.returncode, 0), expected, code)
+    result = ctx.run(stdin=stdin, env={"PATH": "/usr/bin:/bin"}, inherit_env=False,
+                     limits=limits)
+    expect(result, expected, code)
     if ending == "launch":
         deadline = time.monotonic() + 20
         while not os.path.exists(ctx.path("launched")) and time.monotonic() < deadline:
@@ -939,24 +913,13 @@ def _(ctx):
     command = '"' + ctx.host_path(rec) + '" "%1"'
     for key, value in ((r"HKLM\Software\Classes\.tolvarin-doc", "tolvarin.doc"),
                        (r"HKLM\Software\Classes\tolvarin.doc\shell\open\command", command)):
-        subprocess.run([ctx.target.wine, "reg", "add", key, "/ve", "/d", value, "/f"],
-                       env=ctx.target.env, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                       timeout=120, check=True)
+        reg_add(ctx.target, key, "/ve", "/d", value)
     ctx.write("notes.tolvarin-doc", b"text\r\n")
     ctx.write_ini(b"0\r\nnotes.tolvarin-doc\r\n")
     expect(ctx.run(), BANNER + READING + announcement(b"notes.tolvarin-doc", b"") + EXECUTION, 0)
     record = ctx.wait_record(rec)[0]
     check(record["cmdline"].endswith(b"notes.tolvarin-doc\""),
           f"command line {record['cmdline']!r}")
-
-
-def reg_add(ctx, key, *value):
-    """Sets a value in the prefix's registry: /ve for the default one, or
-    /v NAME; then /d DATA."""
-    subprocess.run([ctx.target.wine, "reg", "add", key, *value, "/f"],
-                   env=ctx.target.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, timeout=120, check=True)
 
 
 SHELL_ADDRESSES = [
@@ -975,9 +938,9 @@ def _(ctx, address):
                    "or more, and the process dies; the unit rows hand it over whole")
     rec = ctx.install_recorder()
     key = r"HKLM\Software\Classes\tolvarin-test"
-    reg_add(ctx, key, "/ve", "/d", "URL:tolvarin test")
-    reg_add(ctx, key, "/v", "URL Protocol", "/d", "")
-    reg_add(ctx, key + r"\shell\open\command", "/ve", "/d", '"' + ctx.host_path(rec) + '" "%1"')
+    reg_add(ctx.target, key, "/ve", "/d", "URL:tolvarin test")
+    reg_add(ctx.target, key, "/v", "URL Protocol", "/d", "")
+    reg_add(ctx.target, key + r"\shell\open\command", "/ve", "/d", '"' + ctx.host_path(rec) + '" "%1"')
     ctx.write_ini(b"0\r\n" + address + b"\r\n")
     expect(ctx.run(), BANNER + READING + announcement(address, b"") + EXECUTION, 0)
     record = ctx.wait_record(rec)[0]

@@ -41,10 +41,7 @@ def register_debugger(target, debugger):
     64-bit and the 32-bit view of the registry."""
     command = f'"{harness.windows_path(debugger)}" %ld %ld'
     for view in ("/reg:64", "/reg:32"):
-        subprocess.run([target.wine, "reg", "add", AEDEBUG, "/v", "Debugger", "/d", command,
-                        "/f", view],
-                       env=target.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=120, check=True)
+        harness.reg_add(target, AEDEBUG, "/v", "Debugger", "/d", command, view=view)
 
 
 def run_fault(target, workdir, kind):
