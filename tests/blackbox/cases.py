@@ -2,10 +2,13 @@
 and the exact bytes, exit code and launch it expects."""
 
 import os
+import re
+import shlex
 import subprocess
 import time
 
-from harness import HEX8, Result, Skip, check, expect, reg_add
+from harness import (HEX8, Result, Skip, check, expect, in_private_mounts, need_private_mounts,
+                     reg_add)
 
 ALL = []
 GROUPS = []  # in the order of their sections
@@ -298,6 +301,24 @@ def _(ctx):
     expect(ctx.run(), NOT_FOUND, 0)
 
 
+@table("a name of another kind beside the settings file in another letter case", [
+    ("a directory named Tolvarin.ini", "directory"),
+    ("a FIFO named Tolvarin.ini, with no writer", "fifo"),
+])
+def _(ctx, kind):
+    if ctx.windows:
+        raise Skip("a Windows file system has one name for both")
+    if kind == "directory":
+        os.mkdir(ctx.path("Tolvarin.ini"))
+    else:
+        os.mkfifo(ctx.path("Tolvarin.ini"))
+    rec = ctx.install_recorder()
+    name = recorder_name(ctx, rec)
+    ctx.write_ini(b"0\r\n" + name + b"\r\n", name="tolvarin.ini")
+    expect(ctx.run(timeout=20), BANNER + READING + announcement(name, b"") + EXECUTION, 0)
+    ctx.wait_record(rec)
+
+
 @case("the settings file is found in any letter case")
 def _(ctx):
     rec = ctx.install_recorder()
@@ -409,10 +430,12 @@ def _(ctx):
 @case("a program name longer than any path ends on the error screen")
 def _(ctx):
     # Past MAX_PATH and NAME_MAX, yet short of the ~1,000 bytes on which
-    # Wine's own shell overruns a buffer.
+    # Wine's own shell overruns a buffer. POSIX says why no such file can
+    # be; the Windows shell only finds none.
     name = b"n" * 600
     ctx.write_ini(b"0\r\n" + name + b"\r\n")
-    expect(ctx.run(), failed_launch(name, b"", b"", b"file not found"), 0)
+    reason = b"file not found" if ctx.windows else b"file name too long"
+    expect(ctx.run(), failed_launch(name, b"", b"", reason), 0)
 
 
 @case("an empty program name ends on the error screen")
@@ -423,15 +446,165 @@ def _(ctx):
     expect(ctx.run(), failed_launch(b"", b"", b"", reason), 0)
 
 
-@case("a missing directory ends on the error screen")
-def _(ctx):
-    if ctx.windows:
-        raise Skip("Wine's shell starts the program in the current directory instead")
+@table("a ProgDirectory that is no directory ends on the error screen", [
+    ("missing", "missing"),
+    ("on a drive letter that is not mapped", "drive"),
+    ("a file", "file"),
+])
+def _(ctx, kind):
+    # Wine's shell would start the program in our own directory instead.
     rec = ctx.install_recorder()
     name = recorder_name(ctx, rec)
-    directory = ctx.path("missing").encode()
+    if kind == "missing":
+        directory = ctx.host_path(ctx.path("missing")).encode()
+    elif kind == "drive":
+        # A relative name of no directory on POSIX.
+        directory = b"Q:\\tolvarin-nowhere"
+    else:
+        directory = ctx.host_path(ctx.write("a-file", b"text\r\n")).encode()
     ctx.write_ini(b"0\r\n" + name + b"\r\n\r\n" + directory + b"\r\n")
     expect(ctx.run(), failed_launch(name, b"", directory, b"path not found"), 0)
+    ctx.check_not_launched(rec)
+
+
+# The longest command line Windows takes is 32,767 characters with its NUL:
+# the name in quotes, a blank and the parameters must stay below it.
+COMMAND_LINE_LIMIT = 32767
+
+
+@table("parameters that do not fit in one command line", [
+    ("33,000 bytes", 33000),
+    ("70,000 bytes", 70000),
+    ("just under the limit", None),
+])
+def _(ctx, size):
+    if not ctx.windows:
+        raise Skip("the command-line limit is Windows'; see the memory cases for POSIX")
+    rec = ctx.install_recorder()
+    # The full path, which the shell puts on the command line as it is.
+    name = ctx.host_path(rec).encode()
+    if size is None:
+        size = COMMAND_LINE_LIMIT - 1 - len(name) - 3
+    params = b"p" * size
+    ctx.write_ini(b"0\r\n" + name + b"\r\n" + params + b"\r\n")
+    result = ctx.run()
+    if len(name) + len(params) + 3 < COMMAND_LINE_LIMIT:
+        expect(result, BANNER + READING + announcement(name, params) + EXECUTION, 0)
+        cmdline = ctx.wait_record(rec)[0]["cmdline"]
+        check(cmdline.endswith(b" " + params), f"command line of {len(cmdline)} bytes, "
+              f"ending {cmdline[-40:]!r}")
+    else:
+        expect(result, failed_launch(name, params, b"", b"argument list too long"), 0)
+        ctx.check_not_launched(rec)
+
+
+ONE_REASON = [
+    # label, ProgName, what the working directory holds
+    ("a symbolic link loop by bare name", b"loop1", "loop"),
+    ("a symbolic link loop by ./name", b"./loop1", "loop"),
+    ("a 300-byte bare name", b"n" * 300, None),
+    ("a 300-byte name after ./", b"./" + b"n" * 300, None),
+]
+
+
+@table("one reason for one cause, however the program is named", ONE_REASON)
+def _(ctx, row):
+    name, holds = row
+    if ctx.windows:
+        raise Skip("the reasons of the POSIX launcher")
+    if holds == "loop":
+        os.symlink("loop2", ctx.path("loop1"))
+        os.symlink("loop1", ctx.path("loop2"))
+        reason = b"too many levels of symbolic links"
+    else:
+        reason = b"file name too long"
+    ctx.write_ini(b"0\r\n" + name + b"\r\n")
+    expect(ctx.run(), failed_launch(name, b"", b"", reason), 0)
+
+
+def preload(ctx, **settings):
+    """The environment that preloads the test library into the program
+    (tests/helpers/preload_shim.c), with its TOLVARIN_ settings."""
+    if ctx.windows:
+        raise Skip("LD_PRELOAD is the native build's")
+    shim = os.environ.get("TOLVARIN_PRELOAD_SHIM", "")
+    if not os.path.exists(shim):
+        raise Skip("no preload library: CTest names it in TOLVARIN_PRELOAD_SHIM")
+    env = {"LD_PRELOAD": shim, **settings}
+    if "ASAN_OPTIONS" in os.environ:
+        # The sanitizer's runtime is in the program; the library goes after.
+        env["ASAN_OPTIONS"] = os.environ["ASAN_OPTIONS"] + ":verify_asan_link_order=0"
+    return env
+
+
+@case("the output is written out before the launch, into a file too")
+def _(ctx):
+    if ctx.windows:
+        # Wine's shell overruns a stack buffer on a name of ~1,000 bytes or
+        # more: the process dies in the launch, so only what was written
+        # out before it is there, with the fault line after it.
+        name = b"n" * 1100
+        ctx.write_ini(b"0\r\n" + name + b"\r\n")
+        with open(ctx.path("out.txt"), "wb") as out:
+            result = ctx.run(stdout=out)
+        with open(ctx.path("out.txt"), "rb") as written:
+            result.stdout = written.read()
+        expect(result, BANNER + READING + announcement(name, b"") + EXECUTION
+               + b"\r\nFault C0000005 outside the exe.\r\n", 0x05)
+        return
+    log = ctx.path("spawn.log")
+    env = preload(ctx, TOLVARIN_SPAWN_LOG=log)
+    rec, name = launch_ok(ctx, b"0")
+    with open(ctx.path("out.txt"), "wb") as out:
+        result = ctx.run(stdout=out, env=env)
+    expected = BANNER + READING + announcement(name, b"") + EXECUTION
+    check(result.code == 0, f"exit code {result.code}")
+    ctx.wait_record(rec)
+    with open(log, "rb") as spawns:
+        sizes = re.findall(rb"spawn %d stdout-size (-?\d+)\n" % result.pid, spawns.read())
+    check(sizes, "the program started nothing through posix_spawn or exec")
+    check(int(sizes[0]) == len(expected),
+          f"the file held {int(sizes[0])} bytes at the launch, not the {len(expected)} "
+          "up to the execution line")
+
+
+@table("standard input of the launched program, when ours is not a terminal", [
+    ("a pipe", b"", "pipe"),
+    ("none", None, "/dev/null"),
+])
+def _(ctx, row):
+    stdin, kind = row
+    if ctx.windows:
+        raise Skip("the POSIX launcher's standard streams")
+    rec, _ = launch_ok(ctx, b"0")
+    check(ctx.run(stdin=stdin).code == 0, "exit code")
+    record = ctx.wait_record(rec)[0]
+    check(record["stdin"] == kind.encode(), f"stdin {record['stdin']!r}, expected {kind}")
+
+
+@case("a relative name is the file in the working directory, not where its path leads now")
+def _(ctx):
+    if ctx.windows:
+        raise Skip("mount namespaces are Linux'")
+    need_private_mounts()
+    here, other = ctx.path("here"), ctx.path("other")
+    real = ctx.install_recorder(name="prog", subdir="here")
+    decoy = ctx.install_recorder(name="prog", subdir="other")
+    os.mkdir(ctx.path("elsewhere"))
+    directory = ctx.path("elsewhere").encode()
+    ctx.write_ini(b"0\r\n./prog\r\nx\r\n" + directory + b"\r\n", name="here/Tolvarin.ini")
+    # Once the program is in `here`, that path leads to `other`.
+    mount = f"cd {shlex.quote(here)}; mount --bind {shlex.quote(other)} {shlex.quote(here)}"
+    expect(ctx.run(wrapper=in_private_mounts(mount)),
+           BANNER + READING + announcement(b"./prog", b"x", directory) + EXECUTION, 0)
+    # Each recorder writes beside the path it ran by, which led to `other`
+    # in there: the record tells by its file which one ran.
+    record = ctx.wait_record(decoy)[0]
+    info = os.stat(real)
+    check(record["exe"] == b"%d:%d" % (info.st_dev, info.st_ino),
+          "the other directory's prog ran" if record["exe"] == b"%d:%d" % (
+              os.stat(decoy).st_dev, os.stat(decoy).st_ino) else f"exe {record['exe']!r}")
+    check(record["args"] == [b"x"] and record["cwd"] == directory, f"record {record!r}")
 
 
 @case("a document with no opener ends on the error screen")
@@ -548,6 +721,84 @@ def _(ctx):
     expect(ctx.run(), failed_launch(name, b"", b"", b"file name too long"), 0)
 
 
+@case("without /proc, a program in a directory past the longest path cannot be named")
+def _(ctx):
+    if ctx.windows:
+        raise Skip("a POSIX working directory and /proc")
+    need_private_mounts()
+    way, _ = deep_directory(ctx)
+    os.symlink(ctx.install_recorder(), os.path.join(way, "go"))
+    os.mkdir(ctx.path("elsewhere"))
+    directory = ctx.path("elsewhere").encode()
+    ctx.write_ini(b"0\r\n./go\r\n\r\n" + directory + b"\r\n",
+                  name=os.path.join(way, "Tolvarin.ini"))
+    expect(ctx.run(cwd=way, wrapper=in_private_mounts("mount -t tmpfs none /proc")),
+           failed_launch(b"./go", b"", directory, b"file name too long"), 0)
+
+
+BINFMT = "/proc/sys/fs/binfmt_misc"
+
+
+@case("a program run by a binfmt_misc handler, in a directory past the longest path")
+def _(ctx):
+    if ctx.windows:
+        raise Skip("binfmt_misc is Linux'")
+    need_private_mounts()
+    with open("/proc/filesystems") as filesystems:
+        if "binfmt_misc" not in filesystems.read():
+            raise Skip("the kernel has no binfmt_misc")
+    way, _ = deep_directory(ctx)
+    # The handler is told the program's path (no O flag); it records its
+    # arguments and what it could read by that path.
+    log = ctx.path("handler.log")
+    ctx.write("handler", ("#!/bin/sh\n"
+                          f"log={shlex.quote(log)}\n"
+                          'for arg in "$@"; do printf "arg %s\\n" "$arg" >> "$log"; done\n'
+                          'if cat "$1" > "$log.read"; then echo opened >> "$log"; '
+                          'else echo unopened >> "$log"; fi\n'
+                          'echo end >> "$log"\n').encode())
+    os.chmod(ctx.path("handler"), 0o755)
+    # Names of this case's own: on a machine with binfmt_misc mounted the
+    # handler is seen by all, and is taken away below.
+    tag = f"{os.getpid():x}{abs(hash(ctx.workdir)) % 0xFFFFFF:06x}"
+    extension, handler_name = "zqx" + tag, "tolvarin-" + tag
+    document = "doc." + extension
+    with open(os.path.join(way, document), "wb") as doc:
+        doc.write(b"document text\n")
+    os.chmod(os.path.join(way, document), 0o755)
+    os.mkdir(ctx.path("elsewhere"))
+    directory = ctx.path("elsewhere").encode()
+    name = ("./" + document).encode()
+    ctx.write_ini(b"0\r\n" + name + b"\r\nx\r\n" + directory + b"\r\n",
+                  name=os.path.join(way, "Tolvarin.ini"))
+    register = (f"[ -e {BINFMT}/register ] || mount -t binfmt_misc binfmt_misc {BINFMT}\n"
+                f"echo ':{handler_name}:E::{extension}::{ctx.path('handler')}:' "
+                f"> {BINFMT}/register")
+    try:
+        result = ctx.run(cwd=way, wrapper=in_private_mounts(register))
+        expect(result, BANNER + READING + announcement(name, b"x", directory) + EXECUTION, 0)
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline and not (
+                os.path.exists(log) and open(log, "rb").read().endswith(b"end\n")):
+            time.sleep(0.05)
+        with open(log, "rb") as logged:
+            lines = logged.read().split(b"\n")
+    finally:
+        # Where binfmt_misc was mounted already, the handler outlives the
+        # namespace.
+        subprocess.run(in_private_mounts(
+            f"[ -e {BINFMT}/register ] || mount -t binfmt_misc binfmt_misc {BINFMT}\n"
+            f"[ ! -e {BINFMT}/{handler_name} ] || echo -1 > {BINFMT}/{handler_name}") + ["true"],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            timeout=30)
+    args = [line[4:] for line in lines if line.startswith(b"arg ")]
+    check(len(args) == 2 and re.fullmatch(rb"/proc/self/fd/\d+/" + re.escape(name), args[0])
+          and args[1] == b"x", f"the handler's arguments {args!r}")
+    with open(log + ".read", "rb") as read:
+        check(b"opened" in lines and read.read() == b"document text\n",
+              f"the handler could not open {args[0]!r}")
+
+
 @case("the launched program is not waited for")
 def _(ctx):
     if ctx.windows:
@@ -622,6 +873,19 @@ def _(ctx):
     result = ctx.run(on_started=read_a_little)
     check(result.code == 0, f"exit code {result.code}")
     check(result.stdout == BANNER[:64], f"first bytes {result.stdout!r}")
+    ctx.wait_record(rec)
+
+
+@case("a non-blocking pipe as standard output, read late, gets every byte")
+def _(ctx):
+    if ctx.windows:
+        raise Skip("O_NONBLOCK on a pipe is POSIX")
+    # Past a pipe's 64 KiB, so that writes meet a full pipe.
+    rec, name = launch_ok(ctx, b"0", b"p" * 100000 + CRLF)
+    read_end, write_end = os.pipe()
+    os.set_blocking(write_end, False)
+    result = ctx.run(stdout=write_end, on_started=pipe_reader(read_end, write_end, late=1.0))
+    expect(result, BANNER + READING + announcement(name, b"p" * 100000) + EXECUTION, 0)
     ctx.wait_record(rec)
 
 
@@ -889,6 +1153,19 @@ def seconds_to_exit(ctx, stop_at=None, stop_for=0.0):
     ended = time.monotonic()
     check(result.code == 0, f"exit code {result.code}")
     return ended - first_output[0]
+
+
+@case("a clock that steps back during the countdown does not bring the launch forward")
+def _(ctx):
+    # The library reads the clocks 300 ms back from their second reading on.
+    env = preload(ctx, TOLVARIN_CLOCK_BACK_MS="300")
+    rec, name = launch_ok(ctx, b"2")
+    before = time.time_ns()
+    expect(ctx.run(env=env), BANNER + READING + announcement(name, b"") + countdown(2)
+           + EXECUTION, 0)
+    after = int(ctx.wait_record(rec)[0]["realtime"]) - before
+    check(after >= 2_000_000_000, f"launched {after / 1e9:.3f}s after the start, "
+          "before the delay of 2 s was over")
 
 
 @case("a countdown stopped in the middle still launches on time")

@@ -374,7 +374,9 @@ class Context:
                 reader.join(timeout=10)
             if error_reader:
                 error_reader.join(timeout=10)
-        return Result(b"".join(chunks), code, time.monotonic() - started, b"".join(errors))
+        result = Result(b"".join(chunks), code, time.monotonic() - started, b"".join(errors))
+        result.pid = process.pid
+        return result
 
     def install_recorder(self, name="rec", subdir=""):
         """Copies the recorder into the working directory; returns its path."""
