@@ -270,12 +270,13 @@ def _(ctx):
         term.wait_reading()
         # The terminal (natively) or the console (Wine) echoes it.
         if ctx.windows:
-            # The console echoes a key only while a read takes it: the last
-            # key's echo shows the read went on after the text before it.
-            term.keys(typed[:-1], literal=True)
-            term.wait("the typed text", lambda: term.screen()[-1:] == [typed[:-1]] or term.ended())
-            term.keys(typed[-1], literal=True)
-            term.wait("the last key", lambda: term.screen()[-1:] == [typed] or term.ended())
+            # The console echoes keys only while a read takes them: the last
+            # keys' echo shows the read went on after the text before them.
+            first, rest = typed[:6], typed[6:]
+            term.keys(first, literal=True)
+            term.wait("the typed text", lambda: term.screen()[-1:] == [first] or term.ended())
+            term.keys(rest, literal=True)
+            term.wait("the last keys", lambda: term.screen()[-1:] == [typed] or term.ended())
         else:
             term.keys(typed, literal=True)
             term.wait("the typed text", lambda: term.screen()[-1:] == [typed] or term.ended())
