@@ -39,7 +39,9 @@ FAULTS = [
     # The guard found overwritten is reported as the fault it is, not by
     # the runtime's own message on the console.
     ("stack-check", (0xC0000409,), "any", {}),
-    ("stack-overflow", (0xC00000FD,), "at", {
+    # qemu-user tells Wine of the guard page's fault as an illegal
+    # instruction too.
+    ("stack-overflow", (0xC00000FD, 0xC000001D), "at", {
         "amd64": "Wine may give a 64-bit process no stack to run the fault filter on "
                  "after a stack overflow: it ended with status 1 and wrote nothing",
     }),
