@@ -736,6 +736,44 @@ def _(ctx):
            failed_launch(b"./go", b"", directory, b"file name too long"), 0)
 
 
+def wait_log(path, timeout=20):
+    """The text of a log that a launched script ends with "end"."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            with open(path, "rb") as log:
+                text = log.read()
+        except FileNotFoundError:
+            text = b""
+        if text.endswith(b"end\n"):
+            return text
+        check(time.monotonic() < deadline, f"the launched script did not end its log: {text!r}")
+        time.sleep(0.05)
+
+
+@case("a #! script in a directory past the longest path is run by a path that holds")
+def _(ctx):
+    if ctx.windows:
+        raise Skip("a POSIX working directory; the Windows shell takes no path past MAX_PATH")
+    way, _ = deep_directory(ctx)
+    # Its interpreter opens it by the path it is given, after the change
+    # to ProgDirectory: the script says which path that was.
+    log = ctx.path("script.log")
+    with open(os.path.join(way, "script"), "wb") as script:
+        script.write(f'#!/bin/sh\nprintf "%s|%s\\nend\\n" "$0" "$*" > {shlex.quote(log)}\n'
+                     .encode())
+    os.chmod(os.path.join(way, "script"), 0o755)
+    os.mkdir(ctx.path("elsewhere"))
+    directory = ctx.path("elsewhere").encode()
+    ctx.write_ini(b"0\r\n./script\r\nx y\r\n" + directory + b"\r\n",
+                  name=os.path.join(way, "Tolvarin.ini"))
+    expect(ctx.run(cwd=way), BANNER + READING + announcement(b"./script", b"x y", directory)
+           + EXECUTION, 0)
+    logged = wait_log(log)
+    check(re.fullmatch(rb"/proc/self/fd/\d+/\./script\|x y\nend\n", logged),
+          f"the script's path and arguments: {logged!r}")
+
+
 BINFMT = "/proc/sys/fs/binfmt_misc"
 
 
@@ -777,12 +815,7 @@ def _(ctx):
     try:
         result = ctx.run(cwd=way, wrapper=in_private_mounts(register))
         expect(result, BANNER + READING + announcement(name, b"x", directory) + EXECUTION, 0)
-        deadline = time.monotonic() + 20
-        while time.monotonic() < deadline and not (
-                os.path.exists(log) and open(log, "rb").read().endswith(b"end\n")):
-            time.sleep(0.05)
-        with open(log, "rb") as logged:
-            lines = logged.read().split(b"\n")
+        lines = wait_log(log).split(b"\n")
     finally:
         # Where binfmt_misc was mounted already, the handler outlives the
         # namespace.
