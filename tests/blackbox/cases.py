@@ -549,8 +549,12 @@ def _(ctx):
             result = ctx.run(stdout=out)
         with open(ctx.path("out.txt"), "rb") as written:
             result.stdout = written.read()
+        # An access violation; under qemu-user (the i686 exe here) Wine is
+        # told of it as an illegal instruction.
+        codes = (0xC0000005, 0xC000001D)
+        code = next((c for c in codes if b"Fault %08X " % c in result.stdout), codes[0])
         expect(result, BANNER + READING + announcement(name, b"") + EXECUTION
-               + b"\r\nFault C0000005 outside the exe.\r\n", 0x05)
+               + b"\r\nFault %08X outside the exe.\r\n" % code, code & 0xFF)
         return
     log = ctx.path("spawn.log")
     env = preload(ctx, TOLVARIN_SPAWN_LOG=log)
