@@ -9,7 +9,6 @@
 // appends "spawn PID stdout-size N" to PATH, N being the size of standard
 // output when that is a regular file (else -1): what the program had
 // written out at the moment it started another.
-#define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -36,7 +35,7 @@ int clock_gettime(clockid_t clock, struct timespec* now) {
   }
   if (__atomic_fetch_add(&calls, 1, __ATOMIC_RELAXED) == 0) return result;
   long long ns = (long long)now->tv_sec * 1000000000LL + now->tv_nsec -
-                 atoll(back) * 1000000LL;
+                 strtoll(back, NULL, 10) * 1000000LL;
   if (ns < 0) ns = 0;
   now->tv_sec = (time_t)(ns / 1000000000LL);
   now->tv_nsec = (long)(ns % 1000000000LL);
@@ -62,7 +61,7 @@ static void LogSpawn(void) {
   close(fd);
 }
 
-#define NEXT(name) ((__typeof__(&name))dlsym(RTLD_NEXT, #name))
+#define NEXT(name) ((__typeof__(&(name)))dlsym(RTLD_NEXT, #name))
 
 int posix_spawn(pid_t* pid, const char* path,
                 const posix_spawn_file_actions_t* actions,
