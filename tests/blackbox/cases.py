@@ -2,10 +2,13 @@
 and the exact bytes, exit code and launch it expects."""
 
 import os
+import re
+import shlex
 import subprocess
 import time
 
-from harness import HEX8, Result, Skip, check, expect
+from harness import (HEX8, Result, Skip, check, expect, in_private_mounts, need_private_mounts,
+                     reg_add)
 
 ALL = []
 GROUPS = []  # in the order of their sections
@@ -298,6 +301,24 @@ def _(ctx):
     expect(ctx.run(), NOT_FOUND, 0)
 
 
+@table("a name of another kind beside the settings file in another letter case", [
+    ("a directory named Tolvarin.ini", "directory"),
+    ("a FIFO named Tolvarin.ini, with no writer", "fifo"),
+])
+def _(ctx, kind):
+    if ctx.windows:
+        raise Skip("a Windows file system has one name for both")
+    if kind == "directory":
+        os.mkdir(ctx.path("Tolvarin.ini"))
+    else:
+        os.mkfifo(ctx.path("Tolvarin.ini"))
+    rec = ctx.install_recorder()
+    name = recorder_name(ctx, rec)
+    ctx.write_ini(b"0\r\n" + name + b"\r\n", name="tolvarin.ini")
+    expect(ctx.run(timeout=20), BANNER + READING + announcement(name, b"") + EXECUTION, 0)
+    ctx.wait_record(rec)
+
+
 @case("the settings file is found in any letter case")
 def _(ctx):
     rec = ctx.install_recorder()
@@ -409,7 +430,8 @@ def _(ctx):
 @case("a program name longer than any path ends on the error screen")
 def _(ctx):
     # Past MAX_PATH and NAME_MAX, yet short of the ~1,000 bytes on which
-    # Wine's own shell overruns a buffer.
+    # Wine's own shell overruns a buffer. POSIX says why no such file can
+    # be; the Windows shell only finds none.
     name = b"n" * 600
     ctx.write_ini(b"0\r\n" + name + b"\r\n")
     # POSIX says why as for a name with a slash; the shell finds nothing.
@@ -425,15 +447,169 @@ def _(ctx):
     expect(ctx.run(), failed_launch(b"", b"", b"", reason), 0)
 
 
-@case("a missing directory ends on the error screen")
-def _(ctx):
-    if ctx.windows:
-        raise Skip("Wine's shell starts the program in the current directory instead")
+@table("a ProgDirectory that is no directory ends on the error screen", [
+    ("missing", "missing"),
+    ("on a drive letter that is not mapped", "drive"),
+    ("a file", "file"),
+])
+def _(ctx, kind):
+    # Wine's shell would start the program in our own directory instead.
     rec = ctx.install_recorder()
     name = recorder_name(ctx, rec)
-    directory = ctx.path("missing").encode()
+    if kind == "missing":
+        directory = ctx.host_path(ctx.path("missing")).encode()
+    elif kind == "drive":
+        # A relative name of no directory on POSIX.
+        directory = b"Q:\\tolvarin-nowhere"
+    else:
+        directory = ctx.host_path(ctx.write("a-file", b"text\r\n")).encode()
     ctx.write_ini(b"0\r\n" + name + b"\r\n\r\n" + directory + b"\r\n")
     expect(ctx.run(), failed_launch(name, b"", directory, b"path not found"), 0)
+    ctx.check_not_launched(rec)
+
+
+# The longest command line Windows takes is 32,767 characters with its NUL:
+# the name in quotes, a blank and the parameters must stay below it.
+COMMAND_LINE_LIMIT = 32767
+
+
+@table("parameters that do not fit in one command line", [
+    ("33,000 bytes", 33000),
+    ("70,000 bytes", 70000),
+    ("just under the limit", None),
+])
+def _(ctx, size):
+    if not ctx.windows:
+        raise Skip("the command-line limit is Windows'; see the memory cases for POSIX")
+    rec = ctx.install_recorder()
+    # The full path, which the shell puts on the command line as it is.
+    name = ctx.host_path(rec).encode()
+    if size is None:
+        size = COMMAND_LINE_LIMIT - 1 - len(name) - 3
+    params = b"p" * size
+    ctx.write_ini(b"0\r\n" + name + b"\r\n" + params + b"\r\n")
+    result = ctx.run()
+    if len(name) + len(params) + 3 < COMMAND_LINE_LIMIT:
+        expect(result, BANNER + READING + announcement(name, params) + EXECUTION, 0)
+        cmdline = ctx.wait_record(rec)[0]["cmdline"]
+        check(cmdline.endswith(b" " + params), f"command line of {len(cmdline)} bytes, "
+              f"ending {cmdline[-40:]!r}")
+    else:
+        expect(result, failed_launch(name, params, b"", b"argument list too long"), 0)
+        ctx.check_not_launched(rec)
+
+
+ONE_REASON = [
+    # label, ProgName, what the working directory holds
+    ("a symbolic link loop by bare name", b"loop1", "loop"),
+    ("a symbolic link loop by ./name", b"./loop1", "loop"),
+    ("a 300-byte bare name", b"n" * 300, None),
+    ("a 300-byte name after ./", b"./" + b"n" * 300, None),
+]
+
+
+@table("one reason for one cause, however the program is named", ONE_REASON)
+def _(ctx, row):
+    name, holds = row
+    if ctx.windows:
+        raise Skip("the reasons of the POSIX launcher")
+    if holds == "loop":
+        os.symlink("loop2", ctx.path("loop1"))
+        os.symlink("loop1", ctx.path("loop2"))
+        reason = b"too many levels of symbolic links"
+    else:
+        reason = b"file name too long"
+    ctx.write_ini(b"0\r\n" + name + b"\r\n")
+    expect(ctx.run(), failed_launch(name, b"", b"", reason), 0)
+
+
+def preload(ctx, **settings):
+    """The environment that preloads the test library into the program
+    (tests/helpers/preload_shim.c), with its TOLVARIN_ settings."""
+    if ctx.windows:
+        raise Skip("LD_PRELOAD is the native build's")
+    shim = os.environ.get("TOLVARIN_PRELOAD_SHIM", "")
+    if not os.path.exists(shim):
+        raise Skip("no preload library: CTest names it in TOLVARIN_PRELOAD_SHIM")
+    env = {"LD_PRELOAD": shim, **settings}
+    if "ASAN_OPTIONS" in os.environ:
+        # The sanitizer's runtime is in the program; the library goes after.
+        env["ASAN_OPTIONS"] = os.environ["ASAN_OPTIONS"] + ":verify_asan_link_order=0"
+    return env
+
+
+@case("the output is written out before the launch, into a file too")
+def _(ctx):
+    if ctx.windows:
+        # Wine's shell overruns a stack buffer on a name of ~1,000 bytes or
+        # more: the process dies in the launch, so only what was written
+        # out before it is there, with the fault line after it.
+        name = b"n" * 1100
+        ctx.write_ini(b"0\r\n" + name + b"\r\n")
+        with open(ctx.path("out.txt"), "wb") as out:
+            result = ctx.run(stdout=out)
+        with open(ctx.path("out.txt"), "rb") as written:
+            result.stdout = written.read()
+        # An access violation; under qemu-user (the i686 exe here) Wine is
+        # told of it as an illegal instruction.
+        codes = (0xC0000005, 0xC000001D)
+        code = next((c for c in codes if b"Fault %08X " % c in result.stdout), codes[0])
+        expect(result, BANNER + READING + announcement(name, b"") + EXECUTION
+               + b"\r\nFault %08X outside the exe.\r\n" % code, code & 0xFF)
+        return
+    log = ctx.path("spawn.log")
+    env = preload(ctx, TOLVARIN_SPAWN_LOG=log)
+    rec, name = launch_ok(ctx, b"0")
+    with open(ctx.path("out.txt"), "wb") as out:
+        result = ctx.run(stdout=out, env=env)
+    expected = BANNER + READING + announcement(name, b"") + EXECUTION
+    check(result.code == 0, f"exit code {result.code}")
+    ctx.wait_record(rec)
+    with open(log, "rb") as spawns:
+        sizes = re.findall(rb"spawn %d stdout-size (-?\d+)\n" % result.pid, spawns.read())
+    check(sizes, "the program started nothing through posix_spawn or exec")
+    check(int(sizes[0]) == len(expected),
+          f"the file held {int(sizes[0])} bytes at the launch, not the {len(expected)} "
+          "up to the execution line")
+
+
+@table("standard input of the launched program, when ours is not a terminal", [
+    ("a pipe", b"", "pipe"),
+    ("none", None, "/dev/null"),
+])
+def _(ctx, row):
+    stdin, kind = row
+    if ctx.windows:
+        raise Skip("the POSIX launcher's standard streams")
+    rec, _ = launch_ok(ctx, b"0")
+    check(ctx.run(stdin=stdin).code == 0, "exit code")
+    record = ctx.wait_record(rec)[0]
+    check(record["stdin"] == kind.encode(), f"stdin {record['stdin']!r}, expected {kind}")
+
+
+@case("a relative name is the file in the working directory, not where its path leads now")
+def _(ctx):
+    if ctx.windows:
+        raise Skip("mount namespaces are Linux'")
+    need_private_mounts()
+    here, other = ctx.path("here"), ctx.path("other")
+    real = ctx.install_recorder(name="prog", subdir="here")
+    decoy = ctx.install_recorder(name="prog", subdir="other")
+    os.mkdir(ctx.path("elsewhere"))
+    directory = ctx.path("elsewhere").encode()
+    ctx.write_ini(b"0\r\n./prog\r\nx\r\n" + directory + b"\r\n", name="here/Tolvarin.ini")
+    # Once the program is in `here`, that path leads to `other`.
+    mount = f"cd {shlex.quote(here)}; mount --bind {shlex.quote(other)} {shlex.quote(here)}"
+    expect(ctx.run(wrapper=in_private_mounts(mount)),
+           BANNER + READING + announcement(b"./prog", b"x", directory) + EXECUTION, 0)
+    # Each recorder writes beside the path it ran by, which led to `other`
+    # in there: the record tells by its file which one ran.
+    record = ctx.wait_record(decoy)[0]
+    info = os.stat(real)
+    check(record["exe"] == b"%d:%d" % (info.st_dev, info.st_ino),
+          "the other directory's prog ran" if record["exe"] == b"%d:%d" % (
+              os.stat(decoy).st_dev, os.stat(decoy).st_ino) else f"exe {record['exe']!r}")
+    check(record["args"] == [b"x"] and record["cwd"] == directory, f"record {record!r}")
 
 
 @case("a document with no opener ends on the error screen")
@@ -550,6 +726,117 @@ def _(ctx):
     expect(ctx.run(), failed_launch(name, b"", b"", b"file name too long"), 0)
 
 
+@case("without /proc, a program in a directory past the longest path cannot be named")
+def _(ctx):
+    if ctx.windows:
+        raise Skip("a POSIX working directory and /proc")
+    need_private_mounts()
+    way, _ = deep_directory(ctx)
+    os.symlink(ctx.install_recorder(), os.path.join(way, "go"))
+    os.mkdir(ctx.path("elsewhere"))
+    directory = ctx.path("elsewhere").encode()
+    ctx.write_ini(b"0\r\n./go\r\n\r\n" + directory + b"\r\n",
+                  name=os.path.join(way, "Tolvarin.ini"))
+    expect(ctx.run(cwd=way, wrapper=in_private_mounts("mount -t tmpfs none /proc")),
+           failed_launch(b"./go", b"", directory, b"file name too long"), 0)
+
+
+def wait_log(path, timeout=20):
+    """The text of a log that a launched script ends with "end"."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            with open(path, "rb") as log:
+                text = log.read()
+        except FileNotFoundError:
+            text = b""
+        if text.endswith(b"end\n"):
+            return text
+        check(time.monotonic() < deadline, f"the launched script did not end its log: {text!r}")
+        time.sleep(0.05)
+
+
+@case("a #! script in a directory past the longest path is run by a path that holds")
+def _(ctx):
+    if ctx.windows:
+        raise Skip("a POSIX working directory; the Windows shell takes no path past MAX_PATH")
+    way, _ = deep_directory(ctx)
+    # Its interpreter opens it by the path it is given, after the change
+    # to ProgDirectory: the script says which path that was.
+    log = ctx.path("script.log")
+    with open(os.path.join(way, "script"), "wb") as script:
+        script.write(f'#!/bin/sh\nprintf "%s|%s\\nend\\n" "$0" "$*" > {shlex.quote(log)}\n'
+                     .encode())
+    os.chmod(os.path.join(way, "script"), 0o755)
+    os.mkdir(ctx.path("elsewhere"))
+    directory = ctx.path("elsewhere").encode()
+    ctx.write_ini(b"0\r\n./script\r\nx y\r\n" + directory + b"\r\n",
+                  name=os.path.join(way, "Tolvarin.ini"))
+    expect(ctx.run(cwd=way), BANNER + READING + announcement(b"./script", b"x y", directory)
+           + EXECUTION, 0)
+    logged = wait_log(log)
+    check(re.fullmatch(rb"/proc/self/fd/\d+/\./script\|x y\nend\n", logged),
+          f"the script's path and arguments: {logged!r}")
+
+
+BINFMT = "/proc/sys/fs/binfmt_misc"
+
+
+@case("a program run by a binfmt_misc handler, in a directory past the longest path")
+def _(ctx):
+    if ctx.windows:
+        raise Skip("binfmt_misc is Linux'")
+    need_private_mounts()
+    with open("/proc/filesystems") as filesystems:
+        if "binfmt_misc" not in filesystems.read():
+            raise Skip("the kernel has no binfmt_misc")
+    way, _ = deep_directory(ctx)
+    # The handler is told the program's path (no O flag); it records its
+    # arguments and what it could read by that path.
+    log = ctx.path("handler.log")
+    ctx.write("handler", ("#!/bin/sh\n"
+                          f"log={shlex.quote(log)}\n"
+                          'for arg in "$@"; do printf "arg %s\\n" "$arg" >> "$log"; done\n'
+                          'if cat "$1" > "$log.read"; then echo opened >> "$log"; '
+                          'else echo unopened >> "$log"; fi\n'
+                          'echo end >> "$log"\n').encode())
+    os.chmod(ctx.path("handler"), 0o755)
+    # Names of this case's own: on a machine with binfmt_misc mounted the
+    # handler is seen by all, and is taken away below.
+    tag = f"{os.getpid():x}{abs(hash(ctx.workdir)) % 0xFFFFFF:06x}"
+    extension, handler_name = "zqx" + tag, "tolvarin-" + tag
+    document = "doc." + extension
+    with open(os.path.join(way, document), "wb") as doc:
+        doc.write(b"document text\n")
+    os.chmod(os.path.join(way, document), 0o755)
+    os.mkdir(ctx.path("elsewhere"))
+    directory = ctx.path("elsewhere").encode()
+    name = ("./" + document).encode()
+    ctx.write_ini(b"0\r\n" + name + b"\r\nx\r\n" + directory + b"\r\n",
+                  name=os.path.join(way, "Tolvarin.ini"))
+    register = (f"[ -e {BINFMT}/register ] || mount -t binfmt_misc binfmt_misc {BINFMT}\n"
+                f"echo ':{handler_name}:E::{extension}::{ctx.path('handler')}:' "
+                f"> {BINFMT}/register")
+    try:
+        result = ctx.run(cwd=way, wrapper=in_private_mounts(register))
+        expect(result, BANNER + READING + announcement(name, b"x", directory) + EXECUTION, 0)
+        lines = wait_log(log).split(b"\n")
+    finally:
+        # Where binfmt_misc was mounted already, the handler outlives the
+        # namespace.
+        subprocess.run(in_private_mounts(
+            f"[ -e {BINFMT}/register ] || mount -t binfmt_misc binfmt_misc {BINFMT}\n"
+            f"[ ! -e {BINFMT}/{handler_name} ] || echo -1 > {BINFMT}/{handler_name}") + ["true"],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            timeout=30)
+    args = [line[4:] for line in lines if line.startswith(b"arg ")]
+    check(len(args) == 2 and re.fullmatch(rb"/proc/self/fd/\d+/" + re.escape(name), args[0])
+          and args[1] == b"x", f"the handler's arguments {args!r}")
+    with open(log + ".read", "rb") as read:
+        check(b"opened" in lines and read.read() == b"document text\n",
+              f"the handler could not open {args[0]!r}")
+
+
 @case("the launched program is not waited for")
 def _(ctx):
     if ctx.windows:
@@ -624,6 +911,19 @@ def _(ctx):
     result = ctx.run(on_started=read_a_little)
     check(result.code == 0, f"exit code {result.code}")
     check(result.stdout == BANNER[:64], f"first bytes {result.stdout!r}")
+    ctx.wait_record(rec)
+
+
+@case("a non-blocking pipe as standard output, read late, gets every byte")
+def _(ctx):
+    if ctx.windows:
+        raise Skip("O_NONBLOCK on a pipe is POSIX")
+    # Past a pipe's 64 KiB, so that writes meet a full pipe.
+    rec, name = launch_ok(ctx, b"0", b"p" * 100000 + CRLF)
+    read_end, write_end = os.pipe()
+    os.set_blocking(write_end, False)
+    result = ctx.run(stdout=write_end, on_started=pipe_reader(read_end, write_end, late=1.0))
+    expect(result, BANNER + READING + announcement(name, b"p" * 100000) + EXECUTION, 0)
     ctx.wait_record(rec)
 
 
@@ -710,26 +1010,28 @@ def posix_only(ctx, why):
         raise Skip(why)
 
 
-def resource_limit(limit, value):
-    """A preexec function that sets one resource limit of the program."""
-    import resource
-
-    def apply():
-        resource.setrlimit(limit, (value, value))
-    return apply
+def pipe_reader(read_end, write_end, meanwhile=None, late=0.0):
+    """An on_started for a run whose standard output is the pipe's
+    write_end: closes our copy of it, calls meanwhile(), waits `late`
+    seconds and reads the pipe to its end."""
+    def read(process):
+        os.close(write_end)
+        if meanwhile:
+            meanwhile()
+        time.sleep(late)
+        with os.fdopen(read_end, "rb") as pipe:
+            return pipe.read()
+    return read
 
 
 @case("a file-size limit on standard output does not stop the launch")
 def _(ctx):
     posix_only(ctx, "RLIMIT_FSIZE and SIGXFSZ are POSIX")
-    import resource
     rec, _ = launch_ok(ctx, b"0")
     with open(ctx.path("out.txt"), "wb") as out:
-        process = subprocess.run(
-            [ctx.target.program], cwd=ctx.workdir, stdin=subprocess.DEVNULL,
-            stdout=out, stderr=subprocess.PIPE, timeout=60,
-            preexec_fn=resource_limit(resource.RLIMIT_FSIZE, 100))
-    check(process.returncode == 0, f"exit code {process.returncode}")
+        # The soft limit: the recorder lifts it to write its record whole.
+        result = ctx.run(stdin=None, stdout=out, limits={"fsize": (100, "unlimited")})
+    check(result.code == 0, f"exit code {result.code}")
     check(os.path.getsize(ctx.path("out.txt")) == 100, "output cut at the limit")
     ctx.wait_record(rec)
 
@@ -739,18 +1041,15 @@ def _(ctx):
     posix_only(ctx, "RLIMIT_AS is POSIX")
     if "ASAN_OPTIONS" in os.environ:
         raise Skip("a sanitizer build reserves more address space than any limit here")
-    import resource
     # Arguments near the system's limit and an address space with barely
     # room for them: nothing may be copied where it cannot be reported.
     ctx.write_ini(b"0\r\n" + b"n" * (64 << 20) + b"\r\n")
-    process = subprocess.run(
-        [ctx.target.program] + ["x" * 120000] * 15, cwd=ctx.workdir,
-        stdin=subprocess.DEVNULL, capture_output=True, timeout=60,
-        preexec_fn=resource_limit(resource.RLIMIT_AS, 10 << 20))
+    result = ctx.run(["x" * 120000] * 15, stdin=None, limits={"as": 10 << 20},
+                     capture_stderr=True)
     expected = [BANNER + READING + b"Exception EOutOfMemory in module " + ctx.module
                 + b" at ", HEX8, b".\nOut of memory.\r\n"]
-    check(process.stderr == b"", f"stderr: {process.stderr[:200]!r}")
-    expect(Result(process.stdout, process.returncode, 0), expected, 1)
+    check(result.stderr == b"", f"stderr: {result.stderr[:200]!r}")
+    expect(result, expected, 1)
 
 
 @case("a sparse 1 GiB settings file of NULs is settled in little memory")
@@ -761,12 +1060,7 @@ def _(ctx):
     if ctx.windows or "ASAN_OPTIONS" in os.environ:
         expect(ctx.run(timeout=30), expected, 1)
         return
-    import resource
-    process = subprocess.run(
-        [ctx.target.program], cwd=ctx.workdir, stdin=subprocess.DEVNULL,
-        capture_output=True, timeout=30,
-        preexec_fn=resource_limit(resource.RLIMIT_AS, 64 << 20))
-    expect(Result(process.stdout, process.returncode, 0), expected, 1)
+    expect(ctx.run(stdin=None, timeout=30, limits={"as": 64 << 20}), expected, 1)
 
 
 @case("the module name keeps ':' and '\\' on POSIX")
@@ -775,9 +1069,8 @@ def _(ctx):
     import shutil
     shutil.copy(ctx.target.program, ctx.path("tol:va\\r"))
     ctx.write_ini(b"x\r\n")
-    process = subprocess.run([ctx.path("tol:va\\r")], cwd=ctx.workdir,
-                             stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
-    check(b" in module tol:va\\r at " in process.stdout, f"report: {process.stdout[-120:]!r}")
+    result = ctx.run(stdin=None, program=ctx.path("tol:va\\r"))
+    check(b" in module tol:va\\r at " in result.stdout, f"report: {result.stdout[-120:]!r}")
 
 
 @table("the report names the program as it was started, whatever became of its file", [
@@ -787,7 +1080,6 @@ def _(ctx):
 def _(ctx, change):
     posix_only(ctx, "Windows keeps a running exe's file where it is")
     import shutil
-    import threading
     copy = ctx.path("tolvarin-copy")
     shutil.copy(ctx.target.program, copy)
     ctx.write_ini(b"x\r\n")
@@ -803,28 +1095,17 @@ def _(ctx, change):
         except BlockingIOError:
             pass
     os.set_blocking(write_end, True)
-    process = subprocess.Popen([copy], cwd=ctx.workdir, stdin=subprocess.DEVNULL,
-                               stdout=write_end, stderr=subprocess.DEVNULL,
-                               start_new_session=True)
-    os.close(write_end)
-    if change == "remove":
-        os.remove(copy)
-    else:
-        os.rename(copy, ctx.path("renamed"))
-    chunks = []
-    with os.fdopen(read_end, "rb") as pipe:
-        reader = threading.Thread(target=lambda: chunks.append(pipe.read()), daemon=True)
-        reader.start()
-        try:
-            code = process.wait(timeout=60)
-        except subprocess.TimeoutExpired:
-            os.killpg(process.pid, 9)
-            process.wait()
-            raise CaseFailed("still running after 60s")
-        reader.join(timeout=10)
-    output = b"".join(chunks)
+
+    def change_file():
+        if change == "remove":
+            os.remove(copy)
+        else:
+            os.rename(copy, ctx.path("renamed"))
+    result = ctx.run(stdin=None, program=copy, stdout=write_end,
+                     on_started=pipe_reader(read_end, write_end, change_file))
+    output = result.stdout
     check(output[:filled] == b"-" * filled, "the pipe's filling")
-    expect(Result(output[filled:], code, 0),
+    expect(Result(output[filled:], result.code, 0),
            [BANNER + READING + b"Exception EConvertError in module tolvarin-copy at ", HEX8,
             b".\n'x' is not a valid integer value.\r\n"], 1)
 
@@ -845,16 +1126,15 @@ def _(ctx, ending):
     posix_only(ctx, "RLIMIT_STACK is POSIX; a Windows exe's stack size is in its header")
     if "ASAN_OPTIONS" in os.environ:
         raise Skip("a sanitizer build needs more stack than the limit here")
-    import resource
     import shutil
-    address_space = None
+    limits = {"stack": SMALL_STACK}
     stdin = b""
     if ending == "report":
         ctx.write_ini(b"x\r\n")
         expected, code = convert_error(ctx, b"x"), 1
     elif ending == "memory":
         ctx.write_ini(b"0\r\n" + b"n" * (64 << 20) + b"\r\n")
-        address_space = 10 << 20
+        limits["as"] = 10 << 20
         expected = [BANNER + READING + b"Exception EOutOfMemory in module " + ctx.module
                     + b" at ", HEX8, b".\nOut of memory.\r\n"]
         code = 1
@@ -868,15 +1148,9 @@ def _(ctx, ending):
         touch = shutil.which("touch").encode()
         ctx.write_ini(b"0\r\n" + touch + b"\r\nlaunched\r\n")
         expected, code = BANNER + READING + announcement(touch, b"launched") + EXECUTION, 0
-
-    def limit():
-        resource.setrlimit(resource.RLIMIT_STACK, (SMALL_STACK, SMALL_STACK))
-        if address_space:
-            resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
-    process = subprocess.run(
-        [ctx.target.program], cwd=ctx.workdir, env={"PATH": "/usr/bin:/bin"}, input=stdin,
-        capture_output=True, timeout=60, preexec_fn=limit)
-    expect(Result(process.stdout, process.returncode, 0), expected, code)
+    result = ctx.run(stdin=stdin, env={"PATH": "/usr/bin:/bin"}, inherit_env=False,
+                     limits=limits)
+    expect(result, expected, code)
     if ending == "launch":
         deadline = time.monotonic() + 20
         while not os.path.exists(ctx.path("launched")) and time.monotonic() < deadline:
@@ -919,6 +1193,19 @@ def seconds_to_exit(ctx, stop_at=None, stop_for=0.0):
     return ended - first_output[0]
 
 
+@case("a clock that steps back during the countdown does not bring the launch forward")
+def _(ctx):
+    # The library reads the clocks 300 ms back from their second reading on.
+    env = preload(ctx, TOLVARIN_CLOCK_BACK_MS="300")
+    rec, name = launch_ok(ctx, b"2")
+    before = time.time_ns()
+    expect(ctx.run(env=env), BANNER + READING + announcement(name, b"") + countdown(2)
+           + EXECUTION, 0)
+    after = int(ctx.wait_record(rec)[0]["realtime"]) - before
+    check(after >= 2_000_000_000, f"launched {after / 1e9:.3f}s after the start, "
+          "before the delay of 2 s was over")
+
+
 @case("a countdown stopped in the middle still launches on time")
 def _(ctx):
     rec = ctx.install_recorder()
@@ -941,24 +1228,13 @@ def _(ctx):
     command = '"' + ctx.host_path(rec) + '" "%1"'
     for key, value in ((r"HKLM\Software\Classes\.tolvarin-doc", "tolvarin.doc"),
                        (r"HKLM\Software\Classes\tolvarin.doc\shell\open\command", command)):
-        subprocess.run([ctx.target.wine, "reg", "add", key, "/ve", "/d", value, "/f"],
-                       env=ctx.target.env, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                       timeout=120, check=True)
+        reg_add(ctx.target, key, "/ve", "/d", value)
     ctx.write("notes.tolvarin-doc", b"text\r\n")
     ctx.write_ini(b"0\r\nnotes.tolvarin-doc\r\n")
     expect(ctx.run(), BANNER + READING + announcement(b"notes.tolvarin-doc", b"") + EXECUTION, 0)
     record = ctx.wait_record(rec)[0]
     check(record["cmdline"].endswith(b"notes.tolvarin-doc\""),
           f"command line {record['cmdline']!r}")
-
-
-def reg_add(ctx, key, *value):
-    """Sets a value in the prefix's registry: /ve for the default one, or
-    /v NAME; then /d DATA."""
-    subprocess.run([ctx.target.wine, "reg", "add", key, *value, "/f"],
-                   env=ctx.target.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, timeout=120, check=True)
 
 
 SHELL_ADDRESSES = [
@@ -977,9 +1253,9 @@ def _(ctx, address):
                    "or more, and the process dies; the unit rows hand it over whole")
     rec = ctx.install_recorder()
     key = r"HKLM\Software\Classes\tolvarin-test"
-    reg_add(ctx, key, "/ve", "/d", "URL:tolvarin test")
-    reg_add(ctx, key, "/v", "URL Protocol", "/d", "")
-    reg_add(ctx, key + r"\shell\open\command", "/ve", "/d", '"' + ctx.host_path(rec) + '" "%1"')
+    reg_add(ctx.target, key, "/ve", "/d", "URL:tolvarin test")
+    reg_add(ctx.target, key, "/v", "URL Protocol", "/d", "")
+    reg_add(ctx.target, key + r"\shell\open\command", "/ve", "/d", '"' + ctx.host_path(rec) + '" "%1"')
     ctx.write_ini(b"0\r\n" + address + b"\r\n")
     expect(ctx.run(), BANNER + READING + announcement(address, b"") + EXECUTION, 0)
     record = ctx.wait_record(rec)[0]

@@ -26,6 +26,8 @@ section("console")
 WAIT = 30
 POLL = 0.05
 DEAD_PANE = "Pane is dead"  # tmux's line under a pane whose program ended
+# The number of read(2) in /proc/PID/syscall, by machine.
+READ_SYSCALL = {"x86_64": 0, "aarch64": 63, "i686": 3, "i386": 3, "armv7l": 3}
 
 
 class Terminal:
@@ -121,6 +123,30 @@ class Terminal:
         try:
             self.wait("the console's reading", lambda: not termios.tcgetattr(fd)[3] & termios.ICANON
                       or self.ended() is not None)
+        finally:
+            os.close(fd)
+
+    def wait_line_read(self):
+        """Natively: waits until the program is blocked in a read of its
+        standard input with the terminal in line mode, where only a line end
+        or the end of input can end the read."""
+        number = READ_SYSCALL.get(os.uname().machine)
+        if number is None:
+            raise Skip(f"read(2)'s number on {os.uname().machine} is not listed here")
+        pid = self._tmux("display-message", "-p", "#{pane_pid}").stdout.decode().strip()
+        tty = self._tmux("display-message", "-p", "#{pane_tty}").stdout.decode().strip()
+        fd = os.open(tty, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+
+        def blocked():
+            try:
+                with open(f"/proc/{pid}/syscall") as syscall:
+                    fields = syscall.read().split()
+            except OSError:
+                return True  # gone: ended() says so below
+            return (fields[:2] == [str(number), "0x0"]
+                    and termios.tcgetattr(fd)[3] & termios.ICANON)
+        try:
+            self.wait("the program's line read", lambda: self.ended() is not None or blocked())
         finally:
             os.close(fd)
 
@@ -242,15 +268,20 @@ def _(ctx):
     with Terminal(ctx, ["?"]) as term:
         wait_output(ctx, term, BANNER + HELP)
         term.wait_reading()
-        term.keys(typed, literal=True)
         # The terminal (natively) or the console (Wine) echoes it.
-        term.wait("the typed text", lambda: term.screen()[-1:] == [typed] or term.ended())
-        # Nothing here can prove a wait that lasts; half a second of it has
-        # to do.
-        deadline = time.monotonic() + 0.5
-        while time.monotonic() < deadline:
-            check(term.ended() is None, f"ended on {typed!r} without Enter")
-            time.sleep(POLL)
+        if ctx.windows:
+            # The console echoes keys only while a read takes them: the last
+            # keys' echo shows the read went on after the text before them.
+            first, rest = typed[:6], typed[6:]
+            term.keys(first, literal=True)
+            term.wait("the typed text", lambda: term.screen()[-1:] == [first] or term.ended())
+            term.keys(rest, literal=True)
+            term.wait("the last keys", lambda: term.screen()[-1:] == [typed] or term.ended())
+        else:
+            term.keys(typed, literal=True)
+            term.wait("the typed text", lambda: term.screen()[-1:] == [typed] or term.ended())
+            term.wait_line_read()
+        check(term.ended() is None, f"ended on {typed!r} without Enter")
         term.keys("Enter")
         expect_end(term)
         # Then only the echo: the text and the Enter, an LF once the
@@ -294,6 +325,18 @@ def _(ctx):
         wait_output(ctx, term, BANNER + READING + announcement(name, b"") + countdown(delay) + EXECUTION)
         # Before the terminal closes, which would end the launched program.
         check(len(ctx.wait_record(rec)) == 1, "launched once")
+
+
+@case("on a terminal, the launched program's standard input is /dev/null")
+def _(ctx):
+    if ctx.windows:
+        raise Skip("the POSIX launcher's standard streams")
+    rec, name = launch_ok(ctx, b"0")
+    with Terminal(ctx) as term:
+        wait_output(ctx, term, BANNER + READING + announcement(name, b"") + EXECUTION)
+        # Before the terminal closes, which would end the launched program.
+        record = ctx.wait_record(rec)[0]
+    check(record["stdin"] == b"/dev/null", f"stdin {record['stdin']!r}, expected /dev/null")
 
 
 @case("Ctrl-C during the countdown ends the run and nothing is launched")

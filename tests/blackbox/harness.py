@@ -28,15 +28,63 @@ class CaseFailed(Exception):
 
 
 class Result:
-    def __init__(self, stdout, code, elapsed):
+    def __init__(self, stdout, code, elapsed, stderr=b""):
         self.stdout = stdout
         self.code = code
         self.elapsed = elapsed
+        self.stderr = stderr
 
 
 def windows_path(path):
     """The path a Windows program under Wine sees for a Unix path."""
     return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def prlimit_command(limits):
+    """The prlimit(1) call that starts a program with these resource
+    limits, given as {"fsize": bytes, "as": bytes, "stack": bytes, ...}
+    (prlimit's option names): a number sets the soft and the hard limit, a
+    pair (soft, hard) each, "unlimited" allowed."""
+    def soft_hard(value):
+        soft, hard = value if isinstance(value, tuple) else (value, value)
+        return f"{soft}:{hard}"
+    prlimit = shutil.which("prlimit") or "/usr/bin/prlimit"
+    return [prlimit, *(f"--{name}={soft_hard(value)}" for name, value in sorted(limits.items())),
+            "--"]
+
+
+_namespace_probe = {}
+
+
+def need_private_mounts():
+    """Skips the case unless this process may make a private mount
+    namespace (root and unshare -m), which a case changes mounts in
+    without touching the machine's."""
+    if "ok" not in _namespace_probe:
+        unshare = shutil.which("unshare")
+        ok = os.geteuid() == 0 and unshare is not None
+        if ok:
+            ok = subprocess.run([unshare, "-m", "--propagation", "private", "true"],
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL, timeout=30).returncode == 0
+        _namespace_probe["ok"] = ok
+    if not _namespace_probe["ok"]:
+        raise Skip("needs root and unshare -m for a private mount namespace")
+
+
+def in_private_mounts(script):
+    """A wrapper for Context.run: the program starts in a private mount
+    namespace once the shell SCRIPT has run there ("$@" is not run by it)."""
+    return [shutil.which("unshare") or "/usr/bin/unshare", "-m", "--propagation", "private",
+            "/bin/sh", "-ec", script + '\nexec "$@"', "sh"]
+
+
+def reg_add(target, key, *value, view=None):
+    """Sets a value in the prefix's registry: /ve for the default one, or
+    /v NAME; then /d DATA. VIEW: "/reg:32" or "/reg:64" for one view."""
+    subprocess.run([target.wine, "reg", "add", key, *value, "/f", *([view] if view else [])],
+                   env=target.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=120, check=True)
 
 
 def pids_with_environment(entry):
@@ -245,25 +293,40 @@ class Context:
 
     def run(self, args=(), stdin=b"", keep_stdin_open=False, raw=None, hold=None,
             stdout=None, env=None, cwd=None, timeout=RUN_TIMEOUT, close_fds=(),
-            on_started=None):
+            on_started=None, limits=None, wrapper=(), program=None, capture_stderr=False,
+            inherit_env=True):
         """Runs the program and returns its Result.
 
         stdin: bytes fed through a pipe, or None for no standard input at all.
         keep_stdin_open: the pipe stays open after the bytes, so only what was
         sent can end the Enter prompt. raw: on Windows, the exact command line.
         hold: a file that another Windows process holds open for writing.
-        stdout: a file object to write to instead of a pipe.
+        stdout: a file object or descriptor to write to instead of a pipe.
         close_fds: standard descriptors the program starts without.
         on_started: called with the process once it runs, e.g. to read its
         output and go away.
+        limits: resource limits of the program (see prlimit_command).
+        wrapper: a command that starts the program, e.g. in_private_mounts().
+        program: POSIX: another file to run as the program.
+        capture_stderr: Result.stderr gets standard error (else /dev/null).
+        inherit_env: False starts the program with `env` alone.
         """
         command = self.target.command(list(args), raw, hold)
+        if program is not None:
+            if self.windows:
+                raise Skip("another program file is run natively only")
+            command[0] = program
+        if limits:
+            if self.windows:
+                raise Skip("resource limits are set on POSIX programs only")
+            command = prlimit_command(limits) + command
         if close_fds:
             # The shell closes them just before the program replaces it (no
             # preexec_fn: it is not safe while other threads run cases).
             closing = " ".join(f"{fd}>&-" for fd in close_fds)
             command = ["/bin/sh", "-c", f'exec "$@" {closing}', "sh", *command]
-        full_env = dict(self.target.env)
+        command = [*wrapper, *command]
+        full_env = dict(self.target.env) if inherit_env else {}
         if env:
             full_env.update(env)
         started = time.monotonic()
@@ -271,9 +334,15 @@ class Context:
             command, cwd=cwd or self.workdir, env=full_env,
             stdin=subprocess.DEVNULL if stdin is None else subprocess.PIPE,
             stdout=subprocess.PIPE if stdout is None else stdout,
-            stderr=subprocess.DEVNULL, start_new_session=True)
+            stderr=subprocess.PIPE if capture_stderr else subprocess.DEVNULL,
+            start_new_session=True)
         chunks = []
+        errors = []
         reader = None
+        error_reader = None
+        if capture_stderr:
+            error_reader = threading.Thread(target=lambda: errors.append(process.stderr.read()))
+            error_reader.start()
         if on_started:
             reader = threading.Thread(target=lambda: chunks.append(on_started(process)))
             reader.start()
@@ -303,7 +372,11 @@ class Context:
                     pass
             if reader:
                 reader.join(timeout=10)
-        return Result(b"".join(chunks), code, time.monotonic() - started)
+            if error_reader:
+                error_reader.join(timeout=10)
+        result = Result(b"".join(chunks), code, time.monotonic() - started, b"".join(errors))
+        result.pid = process.pid
+        return result
 
     def install_recorder(self, name="rec", subdir=""):
         """Copies the recorder into the working directory; returns its path."""
@@ -315,7 +388,10 @@ class Context:
 
     def wait_record(self, recorder_path, count=1, timeout=RECORD_TIMEOUT):
         """The records of the first `count` starts of a recorder, as dicts with
-        'args' (a list) or 'cmdline' (bytes), and 'cwd'."""
+        'args' (a list) or 'cmdline' (bytes), 'cwd', and on POSIX 'stdin'
+        (closed, /dev/null, tty, pipe, file or other), 'stdout-size' (of a
+        regular file, else -1), 'exe' (device:inode of its own file) and
+        'realtime' (nanoseconds of CLOCK_REALTIME when it started)."""
         record_path = recorder_path + ".record"
         deadline = time.monotonic() + timeout
         while True:
@@ -335,12 +411,30 @@ class Context:
             key, _, value = line.partition(b" ")
             if key == b"arg":
                 current["args"].append(value)
-            elif key in (b"cmdline", b"cwd"):
-                current[key.decode()] = value
             elif key == b"end":
                 records.append(current)
                 current = {"args": []}
+            elif key:
+                current[key.decode()] = value
         return records
+
+    def check_not_launched(self, recorder_path):
+        """Fails unless a recorder neither ran nor runs. Called once the
+        program has ended: a program it started exists by then (posix_spawn
+        and CreateProcess return once the child is made), so no record and
+        no such process is the whole answer, with nothing to wait for."""
+        check(not os.path.exists(recorder_path + ".record"),
+              f"{os.path.basename(recorder_path)} was launched")
+        names = {os.fsencode(recorder_path).lower(),
+                 windows_path(recorder_path).encode().lower()}
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+                    started_as = cmdline.read().lower()
+            except OSError:
+                continue  # gone meanwhile
+            check(not any(name in started_as for name in names),
+                  f"{os.path.basename(recorder_path)} runs (pid {pid})")
 
 
 def pattern(expected):

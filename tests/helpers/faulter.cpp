@@ -18,6 +18,14 @@ __attribute__((noinline)) void OverrunStack(std::size_t size) {
   asm volatile("" : : "r"(buffer) : "memory");
 }
 
+// Each frame keeps a page of its own, so the guard page is met soon.
+__attribute__((noinline)) int Recurse(int depth) {
+  if (depth < 0) return 0;  // never: it keeps the compiler from warning
+  volatile char page[4096];
+  page[0] = static_cast<char>(depth);
+  return Recurse(depth + 1) + page[0];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -28,6 +36,14 @@ int main(int argc, char** argv) {
     auto* page = static_cast<int volatile*>(
         VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_NOACCESS));
     *page = 1;
+  } else if (how == "outside") {
+    // A call into a page that cannot run, far from the exe's image: the
+    // fault's address is that page.
+    void* page =
+        VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_NOACCESS);
+    reinterpret_cast<void (*)()>(page)();
+  } else if (how == "stack-overflow") {
+    return Recurse(0);
   } else if (how == "trap") {
     __builtin_trap();
   } else if (how == "stack-check") {

@@ -3,18 +3,21 @@
 
 Runs the faulter helper (the program's own set-up, then a fault) under Wine
 for each kind of fault and checks its exit status, the one line it writes
-and that no debugger was started. The prefix's registered debugger is the
+("Fault CODE at OFFSET." for a fault in the exe, "Fault CODE outside the
+exe." elsewhere) and that no debugger was started. The prefix's registered debugger is the
 recorder helper, so a debugger start leaves a record whatever WINEDEBUG
 says; Wine also tells it on stderr ("starting debugger").
 
-Prints each failure and ends with "N passed, N failed"; exits 1 when one
-failed, 125 (skipped) when the Wine loader is missing.
+Prints each failure and each known limitation of Wine that skips a row, and
+ends with "N passed, N failed, N skipped"; exits 1 when one failed, 125
+(skipped) when the Wine loader is missing.
 """
 
 import argparse
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -22,15 +25,28 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "blackbox"))
 import harness  # noqa: E402
 
-# Kind of fault, and the codes the process may end with. The stack check
-# ends in a trap (ud2) once it finds its guard overwritten. Under qemu-user
-# (the i686 exe here) Wine is told of a page fault as an illegal
-# instruction.
+# Kind of fault, the codes the process may end with, where the line puts
+# the fault ("at": in the exe, "outside": elsewhere, "any": either), and the
+# machines on which Wine may not let the filter run, with why: there, an end
+# with exit status 1 and no output at all is that limitation, reported as a
+# skip; any other end is checked. Under qemu-user (the i686 exe here) Wine
+# is told of a page fault as an illegal instruction.
 FAULTS = [
-    ("access-violation", (0xC0000005, 0xC000001D)),
-    ("trap", (0xC000001D,)),
-    ("stack-check", (0xC000001D,)),
+    ("access-violation", (0xC0000005, 0xC000001D), "at", {}),
+    ("trap", (0xC000001D,), "at", {}),
+    # A call to a page that cannot run, away from the exe's image.
+    ("outside", (0xC0000005, 0xC000001D), "outside", {}),
+    # The guard found overwritten is reported as the fault it is, not by
+    # the runtime's own message on the console.
+    ("stack-check", (0xC0000409,), "any", {}),
+    # qemu-user tells Wine of the guard page's fault as an illegal
+    # instruction too.
+    ("stack-overflow", (0xC00000FD, 0xC000001D), "at", {
+        "amd64": "Wine may give a 64-bit process no stack to run the fault filter on "
+                 "after a stack overflow: it ended with status 1 and wrote nothing",
+    }),
 ]
+PE_MACHINES = {0x14C: "i386", 0x8664: "amd64"}
 # A run that waits in a debugger fails here instead of hanging.
 RUN_TIMEOUT = 60
 AEDEBUG = r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug"
@@ -41,10 +57,7 @@ def register_debugger(target, debugger):
     64-bit and the 32-bit view of the registry."""
     command = f'"{harness.windows_path(debugger)}" %ld %ld'
     for view in ("/reg:64", "/reg:32"):
-        subprocess.run([target.wine, "reg", "add", AEDEBUG, "/v", "Debugger", "/d", command,
-                        "/f", view],
-                       env=target.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=120, check=True)
+        harness.reg_add(target, AEDEBUG, "/v", "Debugger", "/d", command, view=view)
 
 
 def run_fault(target, workdir, kind):
@@ -64,18 +77,35 @@ def run_fault(target, workdir, kind):
         return process.returncode, out, err.read()
 
 
-def check_fault(target, workdir, debugger, kind, codes):
+def pe_machine(path):
+    """i386 or amd64: the machine a Windows exe is built for."""
+    with open(path, "rb") as exe:
+        header = exe.read(4096)
+    pe = struct.unpack_from("<I", header, 0x3C)[0]
+    return PE_MACHINES.get(struct.unpack_from("<H", header, pe + 4)[0], "other")
+
+
+class KnownLimit(Exception):
+    """The row met a limitation of Wine's, which the message names."""
+
+
+def check_fault(target, workdir, debugger, kind, codes, where, limit):
     status, out, err = run_fault(target, workdir, kind)
+    debugged = os.path.exists(debugger + ".record") or b"starting debugger" in err
+    if limit and status == 1 and out == b"" and not debugged:
+        raise KnownLimit(limit)
     problems = []
-    line = re.fullmatch(rb"\r\nFault ([0-9A-F]{8}) at [0-9A-F]{8}\.\r\n", out)
+    place = {"at": rb"at [0-9A-F]{8}\.", "outside": rb"outside the exe\.",
+             "any": rb"(?:at [0-9A-F]{8}|outside the exe)\."}[where]
+    line = re.fullmatch(rb"\r\nFault ([0-9A-F]{8}) " + place + rb"\r\n", out)
     code = int(line.group(1), 16) if line else None
     if code not in codes:
-        problems.append(f"stdout {out!r}, expected the fault line with "
-                        + " or ".join(f"{c:08X}" for c in codes))
+        problems.append(f"stdout {out!r}, exit status {status}, expected the fault line "
+                        f"({where}) with " + " or ".join(f"{c:08X}" for c in codes))
     # Wine hands the Unix parent the low byte of the exit code.
     elif status != code & 0xFF:
         problems.append(f"exit status {status}, expected {code & 0xFF} (of {code:08X})")
-    if os.path.exists(debugger + ".record") or b"starting debugger" in err:
+    if debugged:
         problems.append(f"a debugger was started; stderr: {err[-300:]!r}")
     if problems:
         raise harness.CaseFailed("\n".join(problems))
@@ -90,15 +120,19 @@ def main():
     if target is None:
         return 125
     workdir = tempfile.mkdtemp(prefix="tolvarin-")
-    failed = 0
+    failed = skipped = 0
+    machine = pe_machine(args.faulter)
     target.start()
     try:
         debugger = os.path.join(workdir, "debugger.exe")
         shutil.copy(target.recorder, debugger)
         register_debugger(target, debugger)
-        for kind, codes in FAULTS:
+        for kind, codes, where, limits in FAULTS:
             try:
-                check_fault(target, workdir, debugger, kind, codes)
+                check_fault(target, workdir, debugger, kind, codes, where, limits.get(machine))
+            except KnownLimit as why:
+                skipped += 1
+                print(f"skipped {kind} on {machine}: {why}", flush=True)
             except harness.CaseFailed as failure:
                 failed += 1
                 print(f"FAIL {kind}\n{failure}", flush=True)
@@ -107,7 +141,7 @@ def main():
     finally:
         target.stop()
         shutil.rmtree(workdir, ignore_errors=True)
-    print(f"{len(FAULTS) - failed} passed, {failed} failed")
+    print(f"{len(FAULTS) - failed - skipped} passed, {failed} failed, {skipped} skipped")
     return 1 if failed else 0
 
 
