@@ -12,13 +12,15 @@
 # line is "tests: N passed, N failed", over every CTest test run; logs stay
 # in build/test-logs/.
 #
-# Made for two cores: the i686 suite, the longest (qemu), runs beside the
-# others, which run in turn. The timing cases (label timing) run last, one
-# build after another, with nothing beside them.
+# Made for two cores: the i686 suite, the longest (qemu), starts once its
+# preset is built and runs beside the other builds, at a lower priority, and
+# then beside the other suites, which run in turn. The timing cases (label
+# timing) run last, one build after another, with nothing beside them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-presets=(native win64 win32 asan fuzz)
+# win32 first: its tests, the longest (qemu), start as soon as it is built.
+presets=(win32 native win64 asan fuzz)
 logs=$PWD/build/test-logs
 rm -rf "$logs"
 mkdir -p "$logs"
@@ -30,42 +32,24 @@ bash scripts/install-wine32.sh
 passed=0
 failed=0
 
-# --- Build -----------------------------------------------------------------
-echo "building ${presets[*]}..."
-build_failed() {  # build_failed STEP PRESET LOG
-  { grep -E 'error|Error|FAILED' -A 5 "$3" || tail -n 60 "$3"; } | head -n 100
-  echo "FAIL $1 $2 (log: $3)"
-  echo "tests: 0 passed, 1 failed"
-  exit 1
-}
-for preset in "${presets[@]}"; do
-  log=$logs/build-$preset.log
-  # Configured only when new, or older than the presets.
-  if [[ ! -f build/$preset/CMakeCache.txt || CMakePresets.json -nt build/$preset/CMakeCache.txt ]]; then
-    nice cmake --preset "$preset" >"$log" 2>&1 || build_failed configuring "$preset" "$log"
-  fi
-  nice cmake --build --preset "$preset" >>"$log" 2>&1 || build_failed building "$preset" "$log"
-done
-echo "built in $((SECONDS - started))s"
-
 # --- Test suites -------------------------------------------------------------
-# suite NAME PRESET WHAT [CTEST ARGS...]: runs ctest on one preset's tests
-# and writes its report to $logs/NAME.report: one line, what WHAT names
-# counted per label from CTest's own summary, then for a failure CTest's
-# output of each failed test. Its figures, "PASSED FAILED", go to
-# $logs/NAME.counts.
+# suite NAME PRESET [CTEST ARGS...]: runs ctest on one preset's tests and
+# writes its report to $logs/NAME.report: a line saying how many tests of
+# each label passed, from CTest's own summary; on a failure, CTest's output
+# of each failed test and its list of them. Its figures, "PASSED FAILED", go
+# to $logs/NAME.counts.
 suite() {
-  local name=$1 preset=$2 what=$3 log=$logs/$1.log begun=$SECONDS status=0
-  shift 3
+  local name=$1 preset=$2 log=$logs/$1.log begun=$SECONDS status=0
+  shift 2
   ctest --preset "$preset" --output-on-failure "$@" >"$log" 2>&1 </dev/null || status=$?
   local seconds=$((SECONDS - begun))
   # CTest's summary: "N% tests passed, F tests failed out of T", the tests
-  # that did not run (a skip among them), the label time summary.
+  # that did not run (a skip among them) and the tests of each label.
   local total fails skips labels
   read -r fails total < <(sed -nE \
     's/^[0-9]+% tests passed, ([0-9]+) tests? failed out of ([0-9]+)$/\1 \2/p' "$log") || true
   skips=$(sed -n '/^The following tests did not run:/,/^$/p' "$log" | grep -c '(Skipped)$' || true)
-  labels=$(sed -nE '/^Label Time Summary:/,/^$/s/^([^ ]+) *= .*\(([0-9]+) tests?\)$/\1 \2/p' "$log" |
+  labels=$(sed -nE '/^Label Time Summary:/,/^$/s/^([^ ]+) *= .*\(([0-9]+) tests?\)$/\2 \1/p' "$log" |
            paste -sd, | sed 's/,/, /g')
   {
     if [[ -z ${total:-} ]]; then
@@ -73,11 +57,12 @@ suite() {
       tail -n 40 "$log" | sed 's/^/  /'
       echo "0 1" >"$logs/$name.counts"
     elif ((fails == 0 && status == 0)); then
-      echo "ok   $name: $total $what ($labels$( ((skips == 0)) || echo "; $skips skipped")), ${seconds}s"
+      echo "ok   $name: $total test$( ((total == 1)) || echo s)" \
+           "($labels$( ((skips == 0)) || echo "; $skips skipped")), ${seconds}s"
       echo "$((total - skips)) 0" >"$logs/$name.counts"
     else
       ((fails > 0)) || fails=1  # CTest failed without saying which test
-      echo "FAIL $name: $fails of $total $what failed ($labels), ${seconds}s, log $log:"
+      echo "FAIL $name: $fails of $total tests failed ($labels), ${seconds}s, log $log:"
       # The failed tests' lines and the output CTest shows after each, up to
       # the next test's line; then CTest's list of them.
       awk '
@@ -86,7 +71,7 @@ suite() {
         /^[0-9]+% tests passed/ { show = 0 }
         /^The following tests FAILED:/ { show = 1 }
         /^Errors while running CTest/ { show = 0 }
-        show { print "  " $0 }
+        show && NF { print "  " $0 }
       ' "$log"
       echo "$((total - skips - fails)) $fails" >"$logs/$name.counts"
     fi
@@ -102,23 +87,41 @@ report() {  # report NAME...: shows the suites' reports and adds up their figure
   done
 }
 
-# The i686 suite in a lane of its own, beside the others in turn.
-set -m
-suite win32 win32 "tests of the i686 exe under Wine" -LE '^timing$' &
-win32_lane=$!
-set +m
-trap 'kill -- -$win32_lane 2>/dev/null || true' EXIT
+# --- Build, and the i686 suite in a lane of its own from when its preset is
+# built: beside the other builds (at a lower priority), then beside the
+# other suites, which run in turn.
+echo "building ${presets[*]}..."
+build_failed() {  # build_failed STEP PRESET LOG
+  { grep -E 'error|Error|FAILED' -A 5 "$3" || tail -n 60 "$3"; } | head -n 100
+  echo "FAIL $1 $2 (log: $3)"
+  echo "tests: $passed passed, $((failed + 1)) failed"
+  exit 1
+}
+win32_lane=
+trap '[[ -z $win32_lane ]] || kill -- -$win32_lane 2>/dev/null || true' EXIT
 trap 'exit 130' INT TERM
-suite native native "tests of the native build and the tree" -LE '^timing$'
-report native
-suite asan asan "tests under ASan and UBSan" -LE '^timing$'
-report asan
-suite win64 win64 "tests of the x86_64 exe under Wine" -LE '^timing$'
-report win64
-suite fuzz fuzz "tests of the fuzz targets"
-report fuzz
+for preset in "${presets[@]}"; do
+  log=$logs/build-$preset.log
+  # Configured only when new, or older than the presets.
+  if [[ ! -f build/$preset/CMakeCache.txt || CMakePresets.json -nt build/$preset/CMakeCache.txt ]]; then
+    nice cmake --preset "$preset" >"$log" 2>&1 || build_failed configuring "$preset" "$log"
+  fi
+  nice cmake --build --preset "$preset" >>"$log" 2>&1 || build_failed building "$preset" "$log"
+  if [[ $preset == win32 ]]; then
+    set -m
+    suite win32 win32 -LE '^timing$' &
+    win32_lane=$!
+    set +m
+  fi
+done
+echo "built in $((SECONDS - started))s"
+
+for preset in native asan win64 fuzz; do
+  suite "$preset" "$preset" -LE '^timing$'
+  report "$preset"
+done
 wait "$win32_lane" || true
-trap - EXIT
+win32_lane=
 report win32
 
 # The timing cases, one build after another, alone. The Wine prefixes are
@@ -126,7 +129,7 @@ report win32
 begun=$SECONDS
 timing=()
 for preset in native asan win64 win32; do
-  suite "timing-$preset" "$preset" "timing tests" -L '^timing$' -FS '.*'
+  suite "timing-$preset" "$preset" -L '^timing$' -FS '.*'
   timing+=("timing-$preset")
 done
 timing_ok=1
@@ -139,7 +142,7 @@ if ((timing_ok)); then
     read -r p f <"$logs/$name.counts"
     passed=$((passed + p))
   done
-  echo "ok   timing: ${#timing[@]} tests (blackbox.timing, alone, on native asan win64 win32), $((SECONDS - begun))s"
+  echo "ok   timing: ${#timing[@]} tests (blackbox.timing of native, asan, win64, win32, alone), $((SECONDS - begun))s"
 else
   report "${timing[@]}"
 fi
