@@ -14,8 +14,9 @@
 #
 # Made for two cores: the i686 suite, the longest (qemu), starts once its
 # preset is built and runs beside the other builds, at a lower priority, and
-# then beside the other suites, which run in turn. The timing cases (label
-# timing) run last, one build after another, with nothing beside them.
+# then beside the other suites. The fuzz suite runs beside the native one;
+# the rest run in turn. The timing cases (label timing) run last, one build
+# after another, with nothing beside them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -87,9 +88,21 @@ report() {  # report NAME...: shows the suites' reports and adds up their figure
   done
 }
 
+# lane NAME PRESET [CTEST ARGS...]: a suite in a process group of its own,
+# beside what follows; an early end of this script ends it too.
+lanes=()
+lane() {
+  set -m
+  suite "$@" &
+  lanes+=("$!")
+  set +m
+}
+trap 'for pid in "${lanes[@]}"; do kill -- "-$pid" 2>/dev/null || true; done' EXIT
+trap 'exit 130' INT TERM
+
 # --- Build, and the i686 suite in a lane of its own from when its preset is
 # built: beside the other builds (at a lower priority), then beside the
-# other suites, which run in turn.
+# other suites.
 echo "building ${presets[*]}..."
 build_failed() {  # build_failed STEP PRESET LOG
   { grep -E 'error|Error|FAILED' -A 5 "$3" || tail -n 60 "$3"; } | head -n 100
@@ -97,9 +110,6 @@ build_failed() {  # build_failed STEP PRESET LOG
   echo "tests: $passed passed, $((failed + 1)) failed"
   exit 1
 }
-win32_lane=
-trap '[[ -z $win32_lane ]] || kill -- -$win32_lane 2>/dev/null || true' EXIT
-trap 'exit 130' INT TERM
 for preset in "${presets[@]}"; do
   log=$logs/build-$preset.log
   # Configured only when new, or older than the presets.
@@ -107,22 +117,20 @@ for preset in "${presets[@]}"; do
     nice cmake --preset "$preset" >"$log" 2>&1 || build_failed configuring "$preset" "$log"
   fi
   nice cmake --build --preset "$preset" >>"$log" 2>&1 || build_failed building "$preset" "$log"
-  if [[ $preset == win32 ]]; then
-    set -m
-    suite win32 win32 -LE '^timing$' &
-    win32_lane=$!
-    set +m
-  fi
+  [[ $preset != win32 ]] || lane win32 win32 -LE '^timing$'
 done
 echo "built in $((SECONDS - started))s"
 
-for preset in native asan win64 fuzz; do
+# The fuzzers run for a fixed time, whatever CPU they get: beside the
+# native suite, all at once (-j 3).
+lane fuzz fuzz -j 3
+for preset in native asan win64; do
   suite "$preset" "$preset" -LE '^timing$'
   report "$preset"
 done
-wait "$win32_lane" || true
-win32_lane=
-report win32
+for pid in "${lanes[@]}"; do wait "$pid" || true; done
+lanes=()
+report fuzz win32
 
 # The timing cases, one build after another, alone. The Wine prefixes are
 # made by now: their set-up test is left out (-FS).
