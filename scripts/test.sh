@@ -14,8 +14,9 @@
 #
 # Made for two cores: the i686 suite, the longest (qemu), starts once its
 # preset is built and runs beside the other builds, at a lower priority, and
-# then beside the other suites. The fuzz suite runs beside the native one;
-# the rest run in turn. The timing cases (label timing) run last, one build
+# then beside the other suites. The native build's static checks (label
+# lint) start once it is configured, at the lowest priority. The fuzz suite
+# runs beside the native one; the rest run in turn. The timing cases (label timing) run last, one build
 # after another, with nothing beside them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -42,7 +43,8 @@ failed=0
 suite() {
   local name=$1 preset=$2 log=$logs/$1.log begun=$SECONDS status=0
   shift 2
-  ctest --preset "$preset" --output-on-failure "$@" >"$log" 2>&1 </dev/null || status=$?
+  nice -n "${SUITE_NICE:-0}" ctest --preset "$preset" --output-on-failure "$@" \
+    >"$log" 2>&1 </dev/null || status=$?
   local seconds=$((SECONDS - begun))
   # CTest's summary: "N% tests passed, F tests failed out of T", the tests
   # that did not run (a skip among them) and the tests of each label.
@@ -110,27 +112,38 @@ build_failed() {  # build_failed STEP PRESET LOG
   echo "tests: $passed passed, $((failed + 1)) failed"
   exit 1
 }
-for preset in "${presets[@]}"; do
-  log=$logs/build-$preset.log
-  # Configured only when new, or older than the presets.
-  if [[ ! -f build/$preset/CMakeCache.txt || CMakePresets.json -nt build/$preset/CMakeCache.txt ]]; then
-    nice cmake --preset "$preset" >"$log" 2>&1 || build_failed configuring "$preset" "$log"
+configure() {  # configure PRESET: when new, or older than the presets
+  local log=$logs/build-$1.log
+  if [[ ! -f build/$1/CMakeCache.txt || CMakePresets.json -nt build/$1/CMakeCache.txt ]]; then
+    nice cmake --preset "$1" >>"$log" 2>&1 || build_failed configuring "$1" "$log"
   fi
+}
+for preset in "${presets[@]}"; do
+  configure "$preset"
+  log=$logs/build-$preset.log
   nice cmake --build --preset "$preset" >>"$log" 2>&1 || build_failed building "$preset" "$log"
-  [[ $preset != win32 ]] || lane win32 win32 -LE '^timing$'
+  if [[ $preset == win32 ]]; then
+    lane win32 win32 -LE '^timing$'
+    # The static checks need no more than the compile commands; at the
+    # lowest priority they take what the builds and suites leave.
+    configure native
+    SUITE_NICE=19 lane lint native -L '^lint$'
+  fi
 done
 echo "built in $((SECONDS - started))s"
 
 # The fuzzers run for a fixed time, whatever CPU they get: beside the
 # native suite, all at once (-j 3).
 lane fuzz fuzz -j 3
-for preset in native asan win64; do
+suite native native -LE '^(timing|lint)$'
+report native
+for preset in asan win64; do
   suite "$preset" "$preset" -LE '^timing$'
   report "$preset"
 done
 for pid in "${lanes[@]}"; do wait "$pid" || true; done
 lanes=()
-report fuzz win32
+report fuzz win32 lint
 
 # The timing cases, one build after another, alone. The Wine prefixes are
 # made by now: their set-up test is left out (-FS).
