@@ -67,20 +67,20 @@ def startup_rows(at):
     yield (f"1 start-up, delay 0, true ({runs} runs)", ms(tol),
            f"sh -c 'sleep 0; true' {ms(ref)}", f"{tol / ref:.2f}",
            "ratio <= 1.5", verdict(tol / ref <= 1.5))
-    # What the program costs over the exec of what it launches: loading it,
-    # reading the settings and starting the program.
+    # What the program costs over the least a launcher can do: start the
+    # program and wait for its exec (bench/spawn_only.c, built with the
+    # program's flags). What is left is loading Tolvarin and reading the
+    # settings.
     if os.path.exists(at("bare-true-1.json")):
         tol = median_of(at("bare-true-*.json"), "tolvarin")
+        spawn = median_of(at("bare-true-*.json"), "spawn-only")
         ref = median_of(at("bare-true-*.json"), "reference")
         runs = len(hyperfine_times(at("bare-true-*.json"))["tolvarin"])
         yield (f"1 start-up, delay 0, /bin/true ({runs} runs)", ms(tol),
-               f"/bin/true alone {ms(ref)}", f"{tol / ref:.2f}",
-               "ratio <= 1.25", verdict(tol / ref <= 1.25))
-        # Starting a program and waiting for its exec, which any launcher
-        # pays on top of its own start.
-        spawn = median_of(at("bare-true-*.json"), "spawn-only")
-        yield ("  context: posix_spawn of /bin/true only", ms(spawn),
-               f"/bin/true alone {ms(ref)}", f"{spawn / ref:.2f}", "-", "info")
+               f"spawn of /bin/true only {ms(spawn)}", f"{tol / spawn:.2f}",
+               "ratio <= 1.10 (limit 1)", verdict(tol / spawn <= 1.10))
+        yield ("  context: the same against /bin/true alone", ms(tol),
+               f"/bin/true alone {ms(ref)}", f"{tol / ref:.2f}", "-", "info")
 
 
 def big_rows(at):
@@ -174,14 +174,14 @@ def hostile_rows(at):
                f"{rss * KIB / size:.2f}", goal, verdict(ok))
 
 
-WIN32_LIMIT_KIB = 48
+WIN32_LIMIT_BYTES = 40960  # 40 KiB
 
 
 def size_rows(at):
     for line in open(at("sizes.txt")):
         name, value, where = line.split(maxsplit=2)
         where = where.strip()
-        goal = f"<= {WIN32_LIMIT_KIB} KiB" if name == "win32" else "-"
+        goal = f"<= {WIN32_LIMIT_BYTES // KIB} KiB" if name == "win32" else "-"
         if value == "missing":
             yield (f"4 stripped {name} exe", "missing", f"no {where}", "-", goal,
                    "not measured")
@@ -190,12 +190,13 @@ def size_rows(at):
             yield (f"4 stripped {name} exe", "no strip tool", where, "-", goal,
                    "not measured")
             continue
-        size_kib = int(value) / KIB
+        size = int(value)
+        size_kib = size / KIB
         if name == "win32":
             yield (f"4 stripped {name} exe", f"{size_kib:.1f} KiB",
-                   f"limit {WIN32_LIMIT_KIB} KiB",
-                   f"{size_kib / WIN32_LIMIT_KIB:.2f}", goal,
-                   verdict(size_kib <= WIN32_LIMIT_KIB))
+                   f"limit {WIN32_LIMIT_BYTES // KIB} KiB ({WIN32_LIMIT_BYTES:,} bytes)",
+                   f"{size / WIN32_LIMIT_BYTES:.2f}", goal,
+                   verdict(size <= WIN32_LIMIT_BYTES))
         else:
             yield (f"4 stripped {name} exe", f"{size_kib:.1f} KiB", "-", "-", "-",
                    "info")

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the native program and the in-process benchmarks into build/bench,
+# Builds the native program and the benchmarks beside it (bench/CMakeLists.txt,
+# linking the program's own layer libraries) into build/bench/program,
 # measures both beside reference commands and prints one table of ratios.
 # The Windows exes are built there too, for their sizes and for the countdown
 # drift under Wine.
@@ -44,17 +45,13 @@ bash "$root/scripts/install-deps.sh" --bench
 python=$(command -v python3)
 
 # --- builds --------------------------------------------------------------
-say "building the program (Release) into $build/program"
+say "building the program and the benchmarks (Release) into $build/program"
 cmake -S "$root" -B "$build/program" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build/program" --target tolvarin >/dev/null
-if wanted big drift micro; then
-  say "building the in-process benchmarks and helpers into $build/micro"
-  cmake -S "$root/bench" -B "$build/micro" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$build/micro" >/dev/null
-fi
+  -DBUILD_TESTING=OFF -DTOLVARIN_BENCH=ON >/dev/null
+cmake --build "$build/program" --target tolvarin benchmarks >/dev/null
 
 program=$build/program/tolvarin
+benches=$build/program/bench
 rm -rf "$results"
 mkdir -p "$results"
 
@@ -112,12 +109,11 @@ if wanted startup; then
   say "1. start-up: delay 0 launching true, against sh -c 'sleep 0; true'"
   cd "$(settings_dir startup '0\r\ntrue\r\n\r\n')"
   rounds "$results/startup" 4 75 10 tolvarin "$program" reference "sh -c 'sleep 0; true'"
-  say "   the same launching /bin/true, against /bin/true alone and a bare spawn of it"
-  cc -O2 -o "$work/spawn_only" "$root/bench/spawn_only.c"
+  say "   the same launching /bin/true, against a program that only spawns it, and /bin/true alone"
   cd "$(settings_dir bare-true '0\r\n/bin/true\r\n\r\n')"
   for ((r = 1; r <= 4; r++)); do
-    order=(-n tolvarin "$program" -n spawn-only "$work/spawn_only" -n reference /bin/true)
-    ((r % 2 == 0)) && order=(-n reference /bin/true -n spawn-only "$work/spawn_only" -n tolvarin "$program")
+    order=(-n tolvarin "$program" -n spawn-only "$benches/spawn_only" -n reference /bin/true)
+    ((r % 2 == 0)) && order=(-n reference /bin/true -n spawn-only "$benches/spawn_only" -n tolvarin "$program")
     hyperfine -N --style none --warmup 20 --runs 150 --export-json "$results/bare-true-$r.json" \
       "${order[@]}" >/dev/null 2>>"$results/hyperfine.log"
   done
@@ -142,7 +138,7 @@ fi
 # at. Natively and the win64 exe under Wine.
 if wanted drift; then
   say "3. countdown drift: delay 20 on a terminal, native (about $((20 * drift_runs + 1)) s)"
-  "$python" "$root/bench/drift.py" --program "$program" --stamp "$build/micro/launch_stamp" \
+  "$python" "$root/bench/drift.py" --program "$program" --stamp "$benches/launch_stamp" \
     --delay 20 --runs "$drift_runs" --out "$results/drift-native.json" ||
     echo "drift.py failed" >"$results/drift-native.skipped"
   wine=/usr/lib/wine/wine64
@@ -178,7 +174,7 @@ if wanted big; then
   rounds "$results/big" 2 3 1 tolvarin "$program" reference "cat Tolvarin.ini" -i
   peak_rss "$results/rss-big.txt" 3 "$program"
   say "   context: writing 256 MiB of fresh memory once"
-  hyperfine -N --style none --warmup 1 --runs 3 -n fresh "$build/micro/fresh_memory 256" \
+  hyperfine -N --style none --warmup 1 --runs 3 -n fresh "$benches/fresh_memory 256" \
     --export-json "$results/fresh.json" >/dev/null 2>>"$results/hyperfine.log"
   cd "$work"
   rm -f "$big/Tolvarin.ini"
@@ -237,7 +233,7 @@ fi
 # --- 5. in process ------------------------------------------------------------
 if wanted micro; then
   say "5. in process: line reader and ConvertInteger (about 40 s)"
-  "$build/micro/line_reader_bench" --benchmark_min_time=0.5 \
+  "$benches/line_reader_bench" --benchmark_min_time=0.5 \
     --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
     --benchmark_out="$results/micro.json" --benchmark_out_format=json >"$results/micro.log" 2>&1
 fi

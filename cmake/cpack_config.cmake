@@ -3,8 +3,9 @@
 #
 # Every time stamp comes from SOURCE_DATE_EPOCH: as given in the
 # environment, else the date of the source tree's last commit, else the
-# release date. It is set in cpack's environment, where the DEB generator
-# and strip (the PE header's time stamp) take it from.
+# time the build was configured (packaging.cmake). It is set in cpack's
+# environment, where the DEB generator and strip (the PE header's time
+# stamp) take it from.
 if(NOT "$ENV{SOURCE_DATE_EPOCH}" MATCHES "^[0-9]+$")
   set(epoch "${CPACK_TOLVARIN_FALLBACK_EPOCH}")
   # Only the tree's own repository counts, not one it was unpacked into.
@@ -29,7 +30,7 @@ if(NOT "$ENV{SOURCE_DATE_EPOCH}" MATCHES "^[0-9]+$")
 endif()
 
 if(CPACK_GENERATOR STREQUAL "ZIP")
-  # CPack's ZIP keeps each file's own time, owner and order.
+  # CPack's ZIP keeps the builder's time zone, owner and file order.
   list(APPEND CPACK_POST_BUILD_SCRIPTS
        "${CPACK_TOLVARIN_SOURCE_DIR}/cmake/rewrite_zip.cmake")
 endif()

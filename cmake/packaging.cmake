@@ -92,25 +92,11 @@ set(CPACK_PACKAGE_CHECKSUM SHA256)
 set(CPACK_SOURCE_IGNORE_FILES "/[.]git/" "/build/" "__pycache__")
 
 # Reproducible packages: cpack reads cpack_config.cmake first, which takes
-# every time stamp from the last commit's date (SOURCE_DATE_EPOCH) and has
-# the ZIP written again in a fixed form; without git, from the release date.
-string(REGEX MATCH "^([0-9]+)-0*([0-9]+)-0*([0-9]+)$" date "${TOLVARIN_RELEASE_DATE}")
-if(NOT date)
-  message(FATAL_ERROR "TOLVARIN_RELEASE_DATE is not YYYY-MM-DD: ${TOLVARIN_RELEASE_DATE}")
-endif()
-# Days since 1970-01-01 of a proleptic Gregorian date, years from March on.
-set(year ${CMAKE_MATCH_1})
-set(month ${CMAKE_MATCH_2})
-set(day ${CMAKE_MATCH_3})
-if(month LESS_EQUAL 2)
-  math(EXPR year "${year} - 1")
-  math(EXPR month "${month} + 9")
-else()
-  math(EXPR month "${month} - 3")
-endif()
-math(EXPR CPACK_TOLVARIN_FALLBACK_EPOCH
-     "((${year} / 400) * 146097 + (${year} % 400) * 365 + (${year} % 400) / 4
-       - (${year} % 400) / 100 + (153 * ${month} + 2) / 5 + ${day} - 1 - 719468) * 86400")
+# every time stamp from SOURCE_DATE_EPOCH, else from the last commit's date,
+# and has the ZIP written again in a fixed form. Without either, the time of
+# this configure run: string(TIMESTAMP) gives SOURCE_DATE_EPOCH when it is
+# set here, and the time now otherwise.
+string(TIMESTAMP CPACK_TOLVARIN_FALLBACK_EPOCH "%s" UTC)
 set(CPACK_TOLVARIN_SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_SOURCE_DIR}/cmake/cpack_config.cmake)
 

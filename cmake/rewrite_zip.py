@@ -1,7 +1,14 @@
-"""Writes a ZIP again so that its bytes depend on what it holds and on one
-time only: entries in name order, each dated at the given time (seconds
-since 1970, UTC), Unix permissions 0755 for .exe files and directories and
-0644 for the rest, and no extra fields (owner, access times).
+"""Writes CPack's ZIP again where its bytes still depend on the build.
+
+CPack (3.25) already dates every entry at SOURCE_DATE_EPOCH (cpack_config.cmake
+always sets it) and takes each file's mode as the install rules gave it
+(0644, 0755 for the exe). Three things it leaves to the build machine, and
+this fixes:
+- the order: entries come as the staging directory lists them; here, by name;
+- the time zone: the entry's MS-DOS date is that time in the builder's zone;
+  here, in UTC;
+- the owner: an extra field of each entry holds the builder's uid and gid
+  (with the times again); here, no extra field.
 
 Usage: rewrite_zip.py ZIP EPOCH
 """
@@ -21,18 +28,15 @@ def main():
     path, epoch = sys.argv[1], int(sys.argv[2])
     date = time.gmtime(max(epoch, ZIP_EPOCH))[:6]
     with zipfile.ZipFile(path) as source:
-        entries = sorted((info.filename, source.read(info)) for info in source.infolist())
+        entries = sorted(((info, source.read(info)) for info in source.infolist()),
+                         key=lambda entry: entry[0].filename)
     partial = path + ".partial"
     with zipfile.ZipFile(partial, "w") as target:
-        for name, data in entries:
-            info = zipfile.ZipInfo(name, date)
-            info.create_system = 3  # Unix, so that the permissions are read
-            if name.endswith("/"):
-                info.external_attr = (0o40755 << 16) | 0x10  # and MS-DOS's directory bit
-            else:
-                mode = 0o755 if name.lower().endswith(".exe") else 0o644
-                info.external_attr = (0o100000 | mode) << 16
-                info.compress_type = zipfile.ZIP_DEFLATED
+        for old, data in entries:
+            info = zipfile.ZipInfo(old.filename, date)
+            info.create_system = old.create_system
+            info.external_attr = old.external_attr
+            info.compress_type = old.compress_type
             target.writestr(info, data, compresslevel=9)
     os.replace(partial, path)
 

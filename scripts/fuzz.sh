@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets and runs all three at once for SECONDS each
-# (default 60), each from a scratch copy of its committed corpus so that the
-# corpus does not grow. libFuzzer's output goes to build/fuzz/logs/; on a
-# finding its tail is shown. Exits non-zero when any target finds a crash,
-# leak or hang; the input that caused it is kept under build/fuzz/findings/.
-#   bash scripts/fuzz.sh [--no-build] [SECONDS]
-# --no-build: the fuzz preset is already built (the test command does that).
+# Builds the fuzz targets and runs them at once for SECONDS each (default
+# 60), each from a scratch copy of its committed corpus so that the corpus
+# does not grow. libFuzzer's output goes to build/fuzz/logs/; on a finding
+# its tail is shown. Exits non-zero when any target finds a crash, leak or
+# hang; the input that caused it is kept under build/fuzz/findings/.
+#   bash scripts/fuzz.sh [--no-build] [SECONDS [TARGET...]]
+# --no-build: the fuzz preset is already built. TARGETs: some of the
+# targets only (the fuzz preset's tests, label fuzzing, run one each).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,10 +16,12 @@ if [[ "${1:-}" == "--no-build" ]]; then
   shift
 fi
 seconds="${1:-60}"
-if ! [[ "$seconds" =~ ^[0-9]+$ ]] || (( seconds < 1 )) || (( $# > 1 )); then
-  echo "usage: bash scripts/fuzz.sh [--no-build] [SECONDS]" >&2
+usage="usage: bash scripts/fuzz.sh [--no-build] [SECONDS [TARGET...]]"
+if ! [[ "$seconds" =~ ^[0-9]+$ ]] || (( seconds < 1 )); then
+  echo "$usage" >&2
   exit 2
 fi
+(($# == 0)) || shift
 
 if (( build )); then
   [[ -f build/fuzz/CMakeCache.txt ]] || cmake --preset fuzz >/dev/null
@@ -26,11 +29,19 @@ if (( build )); then
 fi
 
 # target, and the longest input worth trying
-targets=(
+all_targets=(
   "command_line_fuzz 4096"
   "settings_text_fuzz 8192"
   "console_fuzz 4096"
 )
+targets=()
+for entry in "${all_targets[@]}"; do
+  if (($# == 0)) || [[ " $* " == *" ${entry%% *} "* ]]; then targets+=("$entry"); fi
+done
+if (( ${#targets[@]} == 0 )) || (( $# && ${#targets[@]} != $# )); then
+  echo "$usage; the targets: ${all_targets[*]%% *}" >&2
+  exit 2
+fi
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT

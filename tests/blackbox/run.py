@@ -130,7 +130,7 @@ def main():
     chosen = selected(args)
     if not chosen:
         if args.filter and not any(args.filter in case.name for case in cases.ALL):
-            print(f"FAIL: no case in any group matches {args.filter!r} "
+            print(f"error: no case in any group matches {args.filter!r} "
                   "(run.py --list-cases lists them)")
             return 1
         # A filter run through ctest reaches every group; the others run it.
