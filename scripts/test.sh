@@ -15,9 +15,10 @@
 # Made for two cores: the i686 suite, the longest (qemu), starts once its
 # preset is built and runs beside the other builds, at a lower priority, and
 # then beside the other suites. The native build's static checks (label
-# lint) start once it is configured, at the lowest priority. The fuzz suite
-# runs beside the native one; the rest run in turn. The timing cases (label timing) run last, one build
-# after another, with nothing beside them.
+# lint) start once it is configured, at idle priority, and go on beside the
+# timing cases (label timing), which run last, one build after another, with
+# no other suite beside them: they mostly sleep. The fuzz suite runs beside
+# the native one, on what it leaves; the rest run in turn.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -43,7 +44,11 @@ failed=0
 suite() {
   local name=$1 preset=$2 log=$logs/$1.log begun=$SECONDS status=0
   shift 2
-  nice -n "${SUITE_NICE:-0}" ctest --preset "$preset" --output-on-failure "$@" \
+  local priority=(nice -n "${SUITE_NICE:-0}")
+  if [[ -n ${SUITE_IDLE:-} ]] && chrt --idle 0 true 2>/dev/null; then
+    priority=(chrt --idle 0)
+  fi
+  "${priority[@]}" ctest --preset "$preset" --output-on-failure "$@" \
     >"$log" 2>&1 </dev/null || status=$?
   local seconds=$((SECONDS - begun))
   # CTest's summary: "N% tests passed, F tests failed out of T", the tests
@@ -127,23 +132,25 @@ for preset in "${presets[@]}"; do
     # The static checks need no more than the compile commands; at the
     # lowest priority they take what the builds and suites leave.
     configure native
-    SUITE_NICE=19 lane lint native -L '^lint$'
+    SUITE_IDLE=1 lane lint native -L '^lint$'
   fi
 done
 echo "built in $((SECONDS - started))s"
 
 # The fuzzers run for a fixed time, whatever CPU they get: beside the
-# native suite, all at once (-j 3).
-lane fuzz fuzz -j 3
+# native suite, all at once (-j 3), on what the suites leave.
+SUITE_NICE=19 lane fuzz fuzz -j 3
 suite native native -LE '^(timing|lint)$'
 report native
 for preset in asan win64; do
   suite "$preset" "$preset" -LE '^timing$'
   report "$preset"
 done
-for pid in "${lanes[@]}"; do wait "$pid" || true; done
-lanes=()
-report fuzz win32 lint
+# The static checks go on beside the timing cases: at idle priority they
+# take only what those leave, and those mostly sleep.
+lint_lane=${lanes[1]}
+for pid in "${lanes[0]}" "${lanes[2]}"; do wait "$pid" || true; done
+report fuzz win32
 
 # The timing cases, one build after another, alone. The Wine prefixes are
 # made by now: their set-up test is left out (-FS).
@@ -167,6 +174,10 @@ if ((timing_ok)); then
 else
   report "${timing[@]}"
 fi
+
+wait "$lint_lane" || true
+lanes=()
+report lint
 
 echo "$( ((failed)) && echo FAILED || echo "all passed") in $((SECONDS - started))s; logs in $logs/"
 echo "tests: $passed passed, $failed failed"

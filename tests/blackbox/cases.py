@@ -730,6 +730,8 @@ def _(ctx):
 def _(ctx):
     if ctx.windows:
         raise Skip("a POSIX working directory and /proc")
+    if "ASAN_OPTIONS" in os.environ:
+        raise Skip("the sanitizers' runtime needs /proc to start")
     need_private_mounts()
     way, _ = deep_directory(ctx)
     os.symlink(ctx.install_recorder(), os.path.join(way, "go"))
