@@ -48,6 +48,12 @@ if ((run_tidy)); then
     echo "no run-clang-tidy (Debian: clang-tidy)"
     exit 1
   }
+  # The commands without the unit tests' precompiled header, which GCC made
+  # and clang cannot read; the files include what it held themselves.
+  commands=$(mktemp -d)
+  trap 'rm -rf "$commands"' EXIT
+  sed -E 's# -Winvalid-pch##g; s# -include [^ ]*/cmake_pch[.]hxx##g' \
+    "$build/compile_commands.json" >"$commands/compile_commands.json"
   root_re=$(sed 's/[][\.^$*+?(){}|/]/\\&/g' <<<"$root")
   under="($(IFS='|'; echo "${dirs[*]}"))/"
   # run-clang-tidy prints each command it runs, in colour; only the findings
@@ -55,7 +61,7 @@ if ((run_tidy)); then
   tidy() {  # tidy FILE_REGEX [OPTIONS...]
     local files=$1 status=0
     shift
-    "$tidy" -quiet -p "$build" -header-filter="^$root_re/(src|tests|fuzz|bench)/" "$@" "$files" \
+    "$tidy" -quiet -p "$commands" -header-filter="^$root_re/(src|tests|fuzz|bench)/" "$@" "$files" \
       >"$build/clang-tidy.log" 2>&1 || status=$?
     sed 's/\x1b\[[0-9;]*m//g' "$build/clang-tidy.log" | grep -v "^[^ ]*clang-tidy[^ ]* .* -p=" |
       grep -v -e '^[0-9]* warnings\? \(and [0-9]* errors\? \)\?generated[.]$' -e '^$' || true

@@ -289,7 +289,7 @@ TEST_F(DirectLaunchTest, RelativeNamesMeanTheFileHere) {
     std::string program;
     bool keep_here;
   };
-  const std::string deep = "/" + std::string(4600, 'd');
+  const std::string deep = std::string("/").append(4600, 'd');
   const Row rows[] = {
       {"deep directory, a binary", deep, "./run-me", false},
       {"deep directory, a script", deep, "./script", true},
@@ -316,7 +316,7 @@ TEST_F(DirectLaunchTest, RelativeNamesMeanTheFileHere) {
 
 // Where no name the OS takes reaches the file, the reason says so.
 TEST_F(DirectLaunchTest, PathsPastTheLimitAreTooLong) {
-  const std::string deep = "/" + std::string(4600, 'd');
+  const std::string deep = std::string("/").append(4600, 'd');
   struct Row {
     const char* name;
     std::string cwd;
