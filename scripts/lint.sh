@@ -5,9 +5,13 @@
 #   of ours under DIRS (default: src tests bench fuzz) that the compile
 #   commands of BUILD_DIR hold. The native build holds src/, tests/ and
 #   bench/, the fuzz build fuzz/. A finding is an error (.clang-tidy).
-# The test command runs them as CTest tests (label lint).
+# The test command runs them as CTest tests (label lint), with clang-tidy
+# over the program's code, the helpers, the fuzzers and the benchmarks but
+# not the unit tests (--no-unit-tests): parsing gtest into every file made
+# those three-fifths of its time, and the compiler's warnings and the runs
+# check them. Run it by hand with them before a change to the tests.
 #   bash scripts/lint.sh --format
-#   bash scripts/lint.sh --tidy BUILD_DIR [DIRS...]
+#   bash scripts/lint.sh --tidy [--no-unit-tests] BUILD_DIR [DIRS...]
 #   bash scripts/lint.sh [BUILD_DIR]   # both, default build/native
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,10 +19,15 @@ root=$PWD
 
 run_format=1
 run_tidy=1
+unit_tests=1
 case ${1:-} in
   --format) run_tidy=0; shift ;;
   --tidy) run_format=0; shift ;;
 esac
+if [[ ${1:-} == --no-unit-tests ]]; then
+  unit_tests=0
+  shift
+fi
 build=${1:-build/native}
 (($# == 0)) || shift
 dirs=("$@")
@@ -75,8 +84,10 @@ if ((run_tidy)); then
   tests="(tests/unit/|.*_test[.]cpp$)"
   clean=1
   tidy "^$root_re/(?!$tests)$under" || clean=0
-  tidy "^$root_re/(?=$tests)$under" -checks=-cert-err58-cpp -extra-arg=-Xclang \
-    -extra-arg=-analyzer-config -extra-arg=-Xclang -extra-arg=ipa=none || clean=0
+  if ((unit_tests)); then
+    tidy "^$root_re/(?=$tests)$under" -checks=-cert-err58-cpp -extra-arg=-Xclang \
+      -extra-arg=-analyzer-config -extra-arg=-Xclang -extra-arg=ipa=none || clean=0
+  fi
   if ((clean)); then
     echo "clang-tidy: the files under ${dirs[*]} in $build, no finding"
   else
