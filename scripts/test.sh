@@ -15,10 +15,11 @@
 # Made for two cores: the i686 suite, the longest (qemu), starts once its
 # preset is built and runs beside the other builds, at a lower priority, and
 # then beside the other suites. The native build's static checks (label
-# lint) start once it is configured, at idle priority, and go on beside the
-# timing cases (label timing), which run last, one build after another, with
-# no other suite beside them: they mostly sleep. The fuzz suite runs beside
-# the native one, on what it leaves; the rest run in turn.
+# lint) start once it is configured; the packages, the second release
+# build (labels packages, repro) and the fuzz suite once all are built. All
+# these run at idle priority and go on beside the timing cases (label
+# timing), which run last, one build after another, with no other suite
+# beside them: they mostly sleep. The rest run in turn.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -136,21 +137,23 @@ for preset in "${presets[@]}"; do
   fi
 done
 echo "built in $((SECONDS - started))s"
+# The packages and the release built again: at idle priority too, beside
+# the suites and then the timing cases.
+SUITE_IDLE=1 lane packing native -L '^(packages|repro)$'
 
-# The fuzzers run for a fixed time, whatever CPU they get: beside the
-# native suite, all at once (-j 3), on what the suites leave.
-SUITE_NICE=19 lane fuzz fuzz -j 3
-suite native native -LE '^(timing|lint)$'
+# The fuzzers run for a fixed time, whatever CPU they get: all at once
+# (-j 3), on what the suites leave.
+SUITE_IDLE=1 lane fuzz fuzz -j 3
+suite native native -LE '^(timing|lint|packages|repro)$'
 report native
 for preset in asan win64; do
   suite "$preset" "$preset" -LE '^timing$'
   report "$preset"
 done
-# The static checks go on beside the timing cases: at idle priority they
-# take only what those leave, and those mostly sleep.
-lint_lane=${lanes[1]}
-for pid in "${lanes[0]}" "${lanes[2]}"; do wait "$pid" || true; done
-report fuzz win32
+# What runs at idle priority goes on beside the timing cases: it takes
+# only what those leave, and those mostly sleep.
+wait "${lanes[0]}" || true
+report win32
 
 # The timing cases, one build after another, alone. The Wine prefixes are
 # made by now: their set-up test is left out (-FS).
@@ -175,9 +178,9 @@ else
   report "${timing[@]}"
 fi
 
-wait "$lint_lane" || true
+for pid in "${lanes[@]:1}"; do wait "$pid" || true; done
 lanes=()
-report lint
+report lint packing fuzz
 
 echo "$( ((failed)) && echo FAILED || echo "all passed") in $((SECONDS - started))s; logs in $logs/"
 echo "tests: $passed passed, $failed failed"
