@@ -12,19 +12,18 @@
 # line is "tests: N passed, N failed", over every CTest test run; logs stay
 # in build/test-logs/.
 #
-# Made for two cores: the i686 suite, the longest (qemu), starts once its
-# preset is built and runs beside the other builds, at a lower priority, and
-# then beside the other suites. The native build's static checks (label
-# lint) start once it is configured; the packages, the second release
-# build (labels packages, repro) and the fuzz suite once all are built. All
-# these run at idle priority and go on beside the timing cases (label
-# timing), which run last, one build after another, with no other suite
-# beside them: they mostly sleep. The rest run in turn.
+# Made for two cores. The native build's static checks (label lint) start
+# once it is built; the packages, the second release build (labels
+# packages, repro) and the fuzz suite once all are built. These run at idle
+# priority and go on beside the timing cases (label timing), which run
+# last, one build after another, with no other suite beside them: they
+# mostly sleep. The i686 suite, the longest (qemu), runs beside the other
+# suites, which run in turn.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# win32 first: its tests, the longest (qemu), start as soon as it is built.
-presets=(win32 native win64 asan fuzz)
+# native first: the static checks start once it is built.
+presets=(native win32 win64 asan fuzz)
 logs=$PWD/build/test-logs
 rm -rf "$logs"
 mkdir -p "$logs"
@@ -108,9 +107,8 @@ lane() {
 trap 'for pid in "${lanes[@]}"; do kill -- "-$pid" 2>/dev/null || true; done' EXIT
 trap 'exit 130' INT TERM
 
-# --- Build, and the i686 suite in a lane of its own from when its preset is
-# built: beside the other builds (at a lower priority), then beside the
-# other suites.
+# --- Build. The static checks need no more than the native compile
+# commands: they start once those are there.
 echo "building ${presets[*]}..."
 build_failed() {  # build_failed STEP PRESET LOG
   { grep -E 'error|Error|FAILED' -A 5 "$3" || tail -n 60 "$3"; } | head -n 100
@@ -127,18 +125,17 @@ configure() {  # configure PRESET: when new, or older than the presets
 for preset in "${presets[@]}"; do
   configure "$preset"
   log=$logs/build-$preset.log
-  nice cmake --build --preset "$preset" >>"$log" 2>&1 || build_failed building "$preset" "$log"
-  if [[ $preset == win32 ]]; then
-    lane win32 win32 -LE '^timing$'
-    # The static checks need no more than the compile commands; at the
-    # lowest priority they take what the builds and suites leave.
-    configure native
+  cmake --build --preset "$preset" >>"$log" 2>&1 || build_failed building "$preset" "$log"
+  if [[ $preset == native ]]; then
     SUITE_IDLE=1 lane lint native -L '^lint$'
   fi
 done
 echo "built in $((SECONDS - started))s"
-# The packages and the release built again: at idle priority too, beside
+
+# The i686 suite, the longest (qemu), in a lane of its own beside the
+# others. The packages and the release built again at idle priority, beside
 # the suites and then the timing cases.
+lane win32 win32 -LE '^timing$'
 SUITE_IDLE=1 lane packing native -L '^(packages|repro)$'
 
 # The fuzzers run for a fixed time, whatever CPU they get: all at once
@@ -152,7 +149,7 @@ for preset in asan win64; do
 done
 # What runs at idle priority goes on beside the timing cases: it takes
 # only what those leave, and those mostly sleep.
-wait "${lanes[0]}" || true
+wait "${lanes[1]}" || true
 report win32
 
 # The timing cases, one build after another, alone. The Wine prefixes are
@@ -178,7 +175,7 @@ else
   report "${timing[@]}"
 fi
 
-for pid in "${lanes[@]:1}"; do wait "$pid" || true; done
+for pid in "${lanes[0]}" "${lanes[@]:2}"; do wait "$pid" || true; done
 lanes=()
 report lint packing fuzz
 
