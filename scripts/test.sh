@@ -17,8 +17,8 @@
 # packages, repro) and the fuzz suite once all are built. These run at idle
 # priority and go on beside the timing cases (label timing), which run
 # last, one build after another, with no other suite beside them: they
-# mostly sleep. The i686 suite, the longest (qemu), runs beside the other
-# suites, which run in turn.
+# mostly sleep. The i686 suite, the longest (qemu), starts once its preset
+# is built and runs beside the other builds and suites, which run in turn.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -128,14 +128,16 @@ for preset in "${presets[@]}"; do
   cmake --build --preset "$preset" >>"$log" 2>&1 || build_failed building "$preset" "$log"
   if [[ $preset == native ]]; then
     SUITE_IDLE=1 lane lint native -L '^lint$'
+  elif [[ $preset == win32 ]]; then
+    # The i686 suite, the longest (qemu), in a lane of its own beside the
+    # other builds and suites, which fills the gaps they leave.
+    lane win32 win32 -LE '^timing$'
   fi
 done
 echo "built in $((SECONDS - started))s"
 
-# The i686 suite, the longest (qemu), in a lane of its own beside the
-# others. The packages and the release built again at idle priority, beside
-# the suites and then the timing cases.
-lane win32 win32 -LE '^timing$'
+# The packages and the release built again at idle priority, beside the
+# suites and then the timing cases.
 SUITE_IDLE=1 lane packing native -L '^(packages|repro)$'
 
 # The fuzzers run for a fixed time, whatever CPU they get: all at once
