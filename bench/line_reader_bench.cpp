@@ -143,7 +143,7 @@ void BM_LineReader(benchmark::State& state) {
     std::size_t bytes = 0;
     Bytes line;  // reused, as a caller reading many lines would
     for (std::size_t i = 0; i < text.lines; ++i) {
-      reader.ReadLine(line);
+      reader.ReadLine(line, SIZE_MAX);
       benchmark::DoNotOptimize(line.data());
       bytes += line.size();
     }

@@ -38,11 +38,12 @@ std::vector<std::string> Split(std::string_view line) {
   TokenCount written = SplitCommandLine(line, out.data());
   Check(written.tokens == count.tokens && written.bytes == count.bytes,
         "counting and splitting disagree");
-  std::vector<std::string> tokens;
-  const char* at = out.data();
-  for (std::size_t i = 0; i < count.tokens; ++i)
-    tokens.emplace_back(NextToken(at));
-  Check(at == out.data() + out.size(), "tokens do not fill what was counted");
+  std::vector<const char*> values(count.tokens + 1);
+  ArgumentList list = SplitArguments(line, out.data(), values.data());
+  std::vector<std::string> tokens(list.values, list.values + list.count);
+  std::size_t filled = 0;
+  for (const std::string& token : tokens) filled += token.size() + 1;
+  Check(filled == out.size(), "tokens do not fill what was counted");
   return tokens;
 }
 

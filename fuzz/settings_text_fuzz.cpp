@@ -137,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   }
   Bytes line;
   for (int i = 1; i < kLinesRead; ++i) {
-    reader.ReadLine(line);
+    reader.ReadLine(line, SIZE_MAX);
     lines.emplace_back(line.view());
   }
   Check(lines == ReferenceLines(text, kLinesRead),
@@ -179,12 +179,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
           "the message from the kept head differs from the whole line's");
   }
   // Only a line that does not convert may be left unfinished; after any
-  // other the following lines read as before.
+  // other the following lines read as before, each kept up to a bound.
   if (bounded.whole || bounded.value) {
+    const std::size_t most = largest_piece % 8;
     for (int i = 1; i < kLinesRead; ++i) {
-      bounded_reader.ReadLine(line);
-      Check(line.view() == lines[i],
-            "after the bounded line 1 the lines differ");
+      bounded_reader.ReadLine(line, most);
+      Check(line.view() == std::string_view(lines[i]).substr(0, most),
+            "after the bounded line 1 the kept lines differ");
     }
   }
   return 0;

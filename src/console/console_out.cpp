@@ -5,13 +5,7 @@
 
 #include "support/digits.h"
 
-void ConsoleOutput::Write(std::string_view text, int width) {
-  if (width > 0 && static_cast<std::size_t>(width) > text.size()) {
-    for (std::size_t blanks = static_cast<std::size_t>(width) - text.size();
-         blanks > 0; --blanks) {
-      Append(" ", 1);
-    }
-  }
+void ConsoleOutput::Write(std::string_view text) {
   Append(text.data(), text.size());
 }
 
@@ -27,16 +21,21 @@ void ConsoleOutput::Write(std::int32_t value) {
 
 void ConsoleOutput::Write(char byte) { Append(&byte, 1); }
 
+void ConsoleOutput::WriteValue(std::string_view text) {
+  if (kind_ != platform::OutputKind::kCharDevice) return Write(text);
+  for (char byte : text) {
+    Write(static_cast<unsigned char>(byte) < 0x20 || byte == 0x7F ? '?' : byte);
+  }
+}
+
 void ConsoleOutput::WriteLine() {
   Append("\r\n", 2);
   Flush();
 }
 
 void ConsoleOutput::Flush() {
-  if (kind_ == platform::OutputKind::kCharDevice) EmptyBuffer();
+  if (kind_ == platform::OutputKind::kCharDevice) WriteOut();
 }
-
-void ConsoleOutput::WriteOut() { EmptyBuffer(); }
 
 void ConsoleOutput::Append(const char* data, std::size_t size) {
   if (kind_ == platform::OutputKind::kUnusable) return;
@@ -48,11 +47,11 @@ void ConsoleOutput::Append(const char* data, std::size_t size) {
     size -= piece;
     // A full buffer goes out at once; after a failed write the rest of the
     // text is dropped with it.
-    if (used_ == kBufferSize && !EmptyBuffer()) return;
+    if (used_ == kBufferSize && !WriteOut()) return;
   }
 }
 
-bool ConsoleOutput::EmptyBuffer() {
+bool ConsoleOutput::WriteOut() {
   if (used_ == 0) return true;
   bool written = sink_.Write(buffer_, used_);
   used_ = 0;  // a failed write drops what was buffered

@@ -24,21 +24,22 @@ class ConsoleOutput {
   ConsoleOutput(platform::OutputKind kind, Sink& sink)
       : kind_(kind), sink_(sink) {}
 
-  /// Right-aligns `text` in `width` columns with leading blanks; a longer
-  /// text is written whole.
-  void Write(std::string_view text, int width = 0);
+  void Write(std::string_view text);
   void Write(std::int32_t value);
   void Write(char byte);
+  /// A value from the settings file: on a character device each control
+  /// byte shows as '?', so that none can move the cursor or clear the line.
+  void WriteValue(std::string_view text);
   /// CR LF, then Flush().
   void WriteLine();
-  /// Writes the buffer out, on a character device only.
+  /// Writes the buffer out now on a character device; a file or a pipe
+  /// takes it in 128-byte pieces.
   void Flush();
-  /// Writes the buffer out whatever the device: at the end of the process.
-  void WriteOut();
+  /// Writes the buffer out whatever the device; false when that failed.
+  bool WriteOut();
 
  private:
   void Append(const char* data, std::size_t size);
-  bool EmptyBuffer();
 
   platform::OutputKind kind_;
   Sink& sink_;

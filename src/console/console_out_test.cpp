@@ -15,6 +15,7 @@ namespace {
 class ConsoleOutTest : public FakeOsTest {};
 
 using platform::OutputKind;
+using namespace std::string_literals;
 
 // Records every piece handed to standard output; can refuse chosen calls.
 struct RecordingSink final : ConsoleOutput::Sink {
@@ -127,27 +128,23 @@ TEST(ConsoleOutputTest, FlushOfEmptyBufferWritesNothing) {
   EXPECT_EQ(sink.calls, 0);
 }
 
-TEST(ConsoleOutputTest, WidthRightAlignsShorterText) {
+// A settings value cannot move the cursor or clear the line on a terminal:
+// each control byte shows as '?'. A file or a pipe gets the bytes.
+TEST(ConsoleOutputTest, ValuesShowControlBytesAsQuestionMarksOnATerminal) {
+  const std::string value = "\x1B[2K\rLaunch\t\0\x1F\x7F\x80\xFF ~"s;
   struct Row {
-    const char* name;
-    std::string_view text;
-    int width;
+    OutputKind kind;
     std::string expected;
   };
   const Row rows[] = {
-      {"seven blanks", "...execution!", 20, "       ...execution!"},
-      {"one blank", "...execution!", 14, " ...execution!"},
-      {"width of the text", "...execution!", 13, "...execution!"},
-      {"narrower", "...execution!", 5, "...execution!"},
-      {"no width", "...execution!", 0, "...execution!"},
-      {"negative width", "...execution!", -20, "...execution!"},
-      {"empty text", "", 3, "   "},
+      {OutputKind::kCharDevice, "?[2K?Launch????\x80\xFF ~"},
+      {OutputKind::kOther, value},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
+    SCOPED_TRACE(static_cast<int>(row.kind));
     RecordingSink sink;
-    ConsoleOutput out(OutputKind::kOther, sink);
-    out.Write(row.text, row.width);
+    ConsoleOutput out(row.kind, sink);
+    out.WriteValue(value);
     out.WriteOut();
     EXPECT_EQ(sink.Text(), row.expected);
   }

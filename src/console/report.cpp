@@ -1,12 +1,13 @@
 #include "console/report.h"
 
+#include <cstdlib>
+
 #include "console/console_out.h"
-#include "console/screens.h"
 #include "platform/platform.h"
 #include "support/digits.h"
 #include "support/view.h"
 
-void ReportUnhandledError(const Exception& error) {
+void WriteReport(const Exception& error) {
   platform::Platform& os = platform::Os();
   std::string_view module = os.ModuleFileName();
   if (module.empty()) module = "tolvarin";
@@ -15,10 +16,10 @@ void ReportUnhandledError(const Exception& error) {
   std::string_view message = Head(error.message, error.message.find('\0'));
 
   std::size_t room = kReportLimit;
-  auto write = [&room](std::string_view piece) {
+  auto write = [&room](std::string_view piece, bool value = false) {
     piece = Head(piece, room);
     room -= piece.size();
-    ConsoleOut().Write(piece);
+    value ? ConsoleOut().WriteValue(piece) : ConsoleOut().Write(piece);
   };
   write("Exception ");
   write(error.class_name);
@@ -27,10 +28,16 @@ void ReportUnhandledError(const Exception& error) {
   write(" at ");
   write(std::string_view(offset, sizeof offset));
   write(".\n");
-  write(message);
+  write(message, true);  // it may quote the settings file
   if (!message.empty() && message.back() != '.') write(".");
   ConsoleOut().WriteLine();
-  EndProcess(1);
+}
+
+void ReportUnhandledError(const Exception& error) {
+  WriteReport(error);
+  ConsoleOut().WriteOut();
+  platform::Os().Exit(1);
+  std::abort();  // Exit never returns; the compiler cannot see that
 }
 
 void ReportOutOfMemory(const void* raised_at) {

@@ -29,9 +29,12 @@ inline Exception EOutOfMemory(const void* raised_at) {
 [[gnu::noinline]] const void* CallerAddress();
 
 /// Writes "Exception CLASS in module MODULE at OFFSET.", an LF and the
-/// message with a period, cut to kReportLimit bytes, then a line end, and
-/// ends the process with exit code 1. Asks for no memory and little stack.
+/// message with a period, cut to kReportLimit bytes, then a line end. Asks
+/// for no memory and little stack.
+void WriteReport(const Exception& error);
+/// Writes the report and all that is buffered, and ends the process with
+/// exit code 1.
 [[noreturn]] void ReportUnhandledError(const Exception& error);
 
-/// The out-of-memory handler main installs.
-[[noreturn]] void ReportOutOfMemory(const void* raised_at);
+/// The out-of-memory handler main installs; never returns.
+void ReportOutOfMemory(const void* raised_at);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "console/console_out.h"
@@ -21,10 +20,8 @@ class ReportUnhandledErrorTest : public FakeOsTest {
                      std::uint32_t offset = 0x1234ABCD) {
     FakePlatform& fake = NewFake();
     fake.code_offset = offset;
-    EXPECT_EQ(ExitCodeOf([&] {
-                ReportUnhandledError({class_name, message, nullptr});
-              }),
-              1);
+    WriteReport({class_name, message, nullptr});
+    ConsoleOut().WriteOut();
     EXPECT_GE(fake.output.size(), 2u);
     EXPECT_EQ(fake.output.substr(fake.output.size() - 2), "\r\n");
     return fake.output.substr(0, fake.output.size() - 2);
@@ -98,19 +95,35 @@ TEST_F(ReportUnhandledErrorTest, CutToFirst1024Bytes) {
   }
 }
 
+// The report continues the open line, and the process ends there with
+// exit code 1, all of it written out, with no Enter prompt.
 TEST_F(ReportUnhandledErrorTest, ContinuesLineEndsWithExitCodeOne) {
   FakePlatform& fake = NewFake();
   fake.input = "\r\n";
   ConsoleOut().Write("reading ini...");
-  EXPECT_EQ(ExitCodeOf([] {
-              ReportUnhandledError(
-                  EConvertError("'' is not a valid integer value", nullptr));
-            }),
-            1);
-  EXPECT_EQ(fake.output,
-            "reading ini...Exception EConvertError in module tolvarin.exe at "
-            "1234ABCD.\n'' is not a valid integer value.\r\n");
-  EXPECT_EQ(fake.input_taken, 0u);  // no Enter prompt
+  EXPECT_EXIT(ReportUnhandledError(
+                  EConvertError("'' is not a valid integer value", nullptr)),
+              ::testing::ExitedWithCode(1),
+              "^reading ini\\.\\.\\.Exception EConvertError in module "
+              "tolvarin\\.exe at 1234ABCD\\.\n'' is not a valid integer "
+              "value\\.\r\n$");
+}
+
+// Quoting the settings file, the message shows control bytes as '?' on a
+// character device; a file or pipe gets them as they are.
+TEST_F(ReportUnhandledErrorTest, ControlBytesOfTheMessageAreShownSafely) {
+  for (auto kind :
+       {platform::OutputKind::kCharDevice, platform::OutputKind::kOther}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    FakePlatform& fake = NewFake();
+    fake.stdout_kind = kind;
+    WriteReport(EConvertError("'\x1B[2K\t\x7F'", nullptr));
+    ConsoleOut().WriteOut();
+    EXPECT_EQ(fake.output,
+              std::string(kHead) + (kind == platform::OutputKind::kOther
+                                        ? "'\x1B[2K\t\x7F'.\r\n"
+                                        : "'?[2K??'.\r\n"));
+  }
 }
 
 // Memory that cannot be had, however it is asked for, ends in the same
@@ -119,7 +132,7 @@ TEST_F(ReportUnhandledErrorTest, ContinuesLineEndsWithExitCodeOne) {
 TEST_F(ReportUnhandledErrorTest, OutOfMemoryHasItsOwnMessage) {
   struct Row {
     const char* name;
-    std::function<void()> way;
+    void (*way)();
     std::string module;
   };
   const Row rows[] = {
@@ -135,10 +148,9 @@ TEST_F(ReportUnhandledErrorTest, OutOfMemoryHasItsOwnMessage) {
     SCOPED_TRACE(row.name);
     FakePlatform& fake = NewFake();
     fake.module_name = row.module;
-    EXPECT_EQ(ExitCodeOf(row.way), 1);
-    EXPECT_EQ(fake.output,
-              "Exception EOutOfMemory in module tolvarin at 1234ABCD.\n"
-              "Out of memory.\r\n");
+    EXPECT_EXIT(row.way(), ::testing::ExitedWithCode(1),
+                "^Exception EOutOfMemory in module tolvarin at 1234ABCD\\.\n"
+                "Out of memory\\.\r\n$");
   }
   SetOutOfMemoryHandler(previous);
 }

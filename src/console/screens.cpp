@@ -1,7 +1,5 @@
 #include "console/screens.h"
 
-#include <cstdlib>
-
 #include "console/console_out.h"
 #include "platform/platform.h"
 
@@ -22,13 +20,19 @@ constexpr std::string_view kHelp =
     "3 - ProgParams (ex., user,ExitWindows - optional)\r\n"
     "4 - ProgDirectory (ex., C:\\WINDOWS - optional)";
 
-// The box bytes are OEM code page characters (437 and 866 agree on them).
+// The box bytes are OEM code page characters (437 and 866 agree on them),
+// which a UTF-8 terminal cannot show: it gets the same box in UTF-8.
 constexpr std::string_view kEnterPrompt =
     "\r\n\r\n\r\n"
     "      \xDA\xC4\xC4\xC4\xC4\xC4\xBF\r\n"
     "Press \xB3"
     "Enter\xB3 to close this window...\r\n"
     "      \xC0\xC4\xC4\xC4\xC4\xC4\xD9\r\n";
+constexpr std::string_view kEnterPromptUtf8 =
+    "\r\n\r\n\r\n"
+    "      \u250C\u2500\u2500\u2500\u2500\u2500\u2510\r\n"
+    "Press \u2502Enter\u2502 to close this window...\r\n"
+    "      \u2514\u2500\u2500\u2500\u2500\u2500\u2518\r\n";
 
 constexpr char kCtrlZ = 0x1A;
 
@@ -42,7 +46,7 @@ void WriteBanner() {
 void ShowHelp() {
   ConsoleOut().Write(kHelp);
   ConsoleOut().WriteLine();
-  PressEnterAndHalt();
+  PressEnter();
 }
 
 void ShowError(std::string_view message) {
@@ -56,20 +60,17 @@ void BeginErrorScreen() { ConsoleOut().Write("\r\nERROR:  "); }
 void FinishErrorScreen() {
   ConsoleOut().Write("\r\n\r\n\r\n /? or ? to help.");
   ConsoleOut().WriteLine();
-  PressEnterAndHalt();
+  PressEnter();
 }
 
-void PressEnterAndHalt() {
-  ConsoleOut().Write(kEnterPrompt);
+// Written out on a file or a pipe too: a prompt the user cannot see would
+// wait for an answer to nothing.
+void PressEnter() {
+  ConsoleOut().Write(platform::Os().StdoutTakesUtf8() ? kEnterPromptUtf8
+                                                      : kEnterPrompt);
   ConsoleOut().WriteLine();
-  DiscardInputLine(platform::kLineFeedEndsInput);
-  EndProcess(0);
-}
-
-void EndProcess(int exit_code) {
   ConsoleOut().WriteOut();
-  platform::Os().Exit(exit_code);
-  std::abort();  // Exit never returns; the compiler cannot see that
+  DiscardInputLine(platform::kLineFeedEndsInput);
 }
 
 void DiscardInputLine(bool line_feed_ends) {
@@ -79,9 +80,8 @@ void DiscardInputLine(bool line_feed_ends) {
   std::size_t next = 0;
   auto read_byte = [&]() -> int {
     if (next == size) {
-      ReadResult result = os.ReadStdin(buffer, sizeof buffer);
-      if (result.failed || result.count == 0) return -1;
-      size = result.count;
+      size = os.ReadStdin(buffer, sizeof buffer);
+      if (size == 0) return -1;
       next = 0;
     }
     return static_cast<unsigned char>(buffer[next++]);

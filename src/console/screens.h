@@ -1,20 +1,20 @@
-// The fixed screens and the ways the process ends.
+// The fixed screens, each of which returns once the Enter prompt has been
+// answered.
 #pragma once
 
 #include <string_view>
 
 void WriteBanner();
-/// The settings file format, then the Enter prompt; never returns.
-[[noreturn]] void ShowHelp();
-/// "ERROR:" and `message`, then the Enter prompt; never returns.
-[[noreturn]] void ShowError(std::string_view message);
+/// The settings file format, then the Enter prompt.
+void ShowHelp();
+/// "ERROR:" and `message`, then the Enter prompt.
+void ShowError(std::string_view message);
 /// The error screen around a message written in pieces between them.
 void BeginErrorScreen();
-[[noreturn]] void FinishErrorScreen();
-/// Waits for one line of input, then ends with exit code 0.
-[[noreturn]] void PressEnterAndHalt();
-/// Writes out what is buffered, then ends with `exit_code`.
-[[noreturn]] void EndProcess(int exit_code);
+void FinishErrorScreen();
+/// Writes the prompt and all that is buffered, whatever the device, then
+/// waits for one line of input.
+void PressEnter();
 
 /// Reads one line of input and throws it away: up to a CR and an LF after
 /// it, a Ctrl-Z, the end of input, or a bare LF where `line_feed_ends`.

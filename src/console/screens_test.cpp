@@ -23,7 +23,7 @@ class TypingPlatform : public FakePlatform {
   std::string output_at_first_read;
   int reads = 0;
 
-  ReadResult ReadStdin(char* buffer, std::size_t size) override {
+  std::size_t ReadStdin(char* buffer, std::size_t size) override {
     if (reads++ == 0) output_at_first_read = output;
     return FakePlatform::ReadStdin(buffer, std::min(size, per_read));
   }
@@ -39,7 +39,7 @@ TEST_F(ScreensTest, BannerIsSixEmptyLinesTitleAndTwoTextLines) {
 TEST_F(ScreensTest, HelpShowsFileFormatThenWaitsForEnter) {
   FakePlatform& fake = NewFake();
   fake.input = "\r\n";
-  EXPECT_EQ(ExitCodeOf([] { ShowHelp(); }), 0);
+  ShowHelp();
   EXPECT_EQ(fake.output,
             "\b\b\b\b\b\b\b\b"
             "This version needed Tolvarin.ini with FOUR lines:\r\n"
@@ -55,7 +55,7 @@ TEST_F(ScreensTest, ErrorContinuesOpenLineThenWaitsForEnter) {
   FakePlatform& fake = NewFake();
   fake.input = "\r\n";
   ConsoleOut().Write("reading ini...");
-  EXPECT_EQ(ExitCodeOf([] { ShowError("Tolvarin.ini not found!"); }), 0);
+  ShowError("Tolvarin.ini not found!");
   EXPECT_EQ(fake.output,
             "reading ini...\r\n"
             "ERROR:  Tolvarin.ini not found!\r\n"
@@ -69,31 +69,48 @@ TEST_F(ScreensTest, ErrorContinuesOpenLineThenWaitsForEnter) {
 TEST_F(ScreensTest, ErrorMessageBytesPassUnchanged) {
   FakePlatform& fake = NewFake();
   const std::string message("\xFF\0\x1A", 3);
-  EXPECT_EQ(ExitCodeOf([&] { ShowError(message); }), 0);
+  ShowError(message);
   EXPECT_EQ(fake.output.substr(0, 13), "\r\nERROR:  " + message);
 }
 
-TEST_F(ScreensTest, PromptIsOnConsoleBeforeInputIsRead) {
-  TypingPlatform& fake = NewFake<TypingPlatform>();
-  fake.stdout_kind = platform::OutputKind::kCharDevice;
-  fake.input = "\r\n";
-  EXPECT_EQ(ExitCodeOf([] { PressEnterAndHalt(); }), 0);
-  EXPECT_EQ(fake.output_at_first_read, kEnterPrompt);
+// Whatever standard output is, the whole prompt is out before the program
+// waits: on a pipe to a log, a prompt still in the buffer would wait for an
+// answer the user cannot know is asked for.
+TEST_F(ScreensTest, PromptIsOutBeforeInputIsRead) {
+  for (auto kind :
+       {platform::OutputKind::kCharDevice, platform::OutputKind::kOther}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    TypingPlatform& fake = NewFake<TypingPlatform>();
+    fake.stdout_kind = kind;
+    fake.input = "\r\n";
+    ConsoleOut().Write(std::string(300, 'x'));  // more than a buffer
+    PressEnter();
+    EXPECT_EQ(fake.output_at_first_read, std::string(300, 'x') + kEnterPrompt);
+  }
 }
 
 TEST_F(ScreensTest, EndOfInputEndsPromptAtOnce) {
   FakePlatform& fake = NewFake();
-  EXPECT_EQ(ExitCodeOf([] { PressEnterAndHalt(); }), 0);
-  EXPECT_EQ(fake.output, kEnterPrompt);  // buffered text written out at the end
+  PressEnter();
+  EXPECT_EQ(fake.output, kEnterPrompt);
 }
 
-TEST_F(ScreensTest, EndProcessWritesOutBufferFirst) {
-  FakePlatform& fake = NewFake();
-  ConsoleOut().Write("pending");
-  ConsoleOut().WriteLine();
-  EXPECT_EQ(fake.output, "");  // a pipe: line ends force nothing
-  EXPECT_EQ(ExitCodeOf([] { EndProcess(7); }), 7);
-  EXPECT_EQ(fake.output, "pending\r\n");
+// A UTF-8 terminal cannot show the box's code-page bytes: it gets the same
+// box in UTF-8. Elsewhere the bytes are the program's own.
+TEST_F(ScreensTest, BoxIsInUtf8OnAUtf8Terminal) {
+  const std::string utf8_prompt =
+      "\r\n\r\n\r\n"
+      "      \u250C\u2500\u2500\u2500\u2500\u2500\u2510\r\n"
+      "Press \u2502Enter\u2502 to close this window...\r\n"
+      "      \u2514\u2500\u2500\u2500\u2500\u2500\u2518\r\n"
+      "\r\n";
+  for (bool utf8 : {true, false}) {
+    SCOPED_TRACE(utf8);
+    FakePlatform& fake = NewFake();
+    fake.utf8_terminal = utf8;
+    PressEnter();
+    EXPECT_EQ(fake.output, utf8 ? utf8_prompt : kEnterPrompt);
+  }
 }
 
 TEST_F(DiscardInputLineTest, TakesOneLine) {

@@ -1,9 +1,6 @@
 #include "launch/countdown.h"
 
-#include <iterator>
-
 #include "console/console_out.h"
-#include "console/screens.h"
 
 namespace {
 
@@ -11,42 +8,52 @@ namespace {
 // a second let a resume show within one.
 constexpr std::uint64_t kLongestSleep = 1000;
 
+// "error N" for a code without words of its own.
 std::string_view LaunchFailureReason(platform::ErrorKind error) {
-  // In the order of ErrorKind, from kNone; "error" for one without words
-  // of its own.
-  static constexpr std::string_view kReasons[] = {
-      "",
-      "file not found",
-      "path not found",
-      "access denied",
-      "not a valid program",
-      "out of memory",
-      "no program is associated with this file",
-      "sharing violation",
-      "argument list too long",
-      "file name too long",
-      "too many levels of symbolic links",
-  };
-  static_assert(std::size(kReasons) ==
-                static_cast<std::size_t>(platform::ErrorKind::kNotAFile));
-  auto index = static_cast<std::size_t>(error);
-  return index < std::size(kReasons) ? kReasons[index] : "error";
-}
-
-[[noreturn]] void ShowLaunchFailure(const platform::OsError& result) {
-  BeginErrorScreen();
-  ConsoleOutput& out = ConsoleOut();
-  out.Write("Launch failed: ");
-  out.Write(LaunchFailureReason(result.kind));
-  if (result.kind == platform::ErrorKind::kOther) {
-    out.Write(' ');
-    out.Write(static_cast<std::int32_t>(result.code));
+  using platform::ErrorKind;
+  switch (error) {
+    case ErrorKind::kFileNotFound:
+      return "file not found";
+    case ErrorKind::kPathNotFound:
+      return "path not found";
+    case ErrorKind::kAccessDenied:
+      return "access denied";
+    case ErrorKind::kNotValidProgram:
+      return "not a valid program";
+    case ErrorKind::kNoInterpreter:
+      return "interpreter not found";
+    case ErrorKind::kOutOfMemory:
+      return "out of memory";
+    case ErrorKind::kNoAssociation:
+      return "no program is associated with this file";
+    case ErrorKind::kSharingViolation:
+      return "sharing violation";
+    case ErrorKind::kArgumentsTooLong:
+      return "argument list too long";
+    case ErrorKind::kNameTooLong:
+      return "file name too long";
+    case ErrorKind::kLinkLoop:
+      return "too many levels of symbolic links";
+    case ErrorKind::kNone:
+    case ErrorKind::kNotAFile:
+    case ErrorKind::kOther:
+      break;
   }
-  out.Write('!');
-  FinishErrorScreen();
+  return "error";
 }
 
 }  // namespace
+
+void WriteLaunchFailure(const platform::OsError& error) {
+  ConsoleOutput& out = ConsoleOut();
+  out.Write("Launch failed: ");
+  out.Write(LaunchFailureReason(error.kind));
+  if (error.kind == platform::ErrorKind::kOther) {
+    out.Write(' ');
+    out.Write(static_cast<std::int32_t>(error.code));
+  }
+  out.Write('!');
+}
 
 void WaitUntil(std::uint64_t start, std::uint64_t offset) {
   for (;;) {
@@ -59,40 +66,44 @@ void WaitUntil(std::uint64_t start, std::uint64_t offset) {
   }
 }
 
-void CountDownAndLaunch(const LaunchSettings& settings) {
+platform::OsError CountDownAndLaunch(std::int32_t delay, const Bytes& name,
+                                     const Bytes& params,
+                                     const Bytes& directory) {
   ConsoleOutput& out = ConsoleOut();
-  out.Write("  ...done!\r\nLaunch ");
-  out.Write(settings.ProgName);
+  out.Write("Launch ");
+  out.WriteValue(name);
   out.Write(' ');
-  out.Write(settings.ProgParams);
+  out.WriteValue(params);
   out.WriteLine();
-  if (!settings.ProgDirectory.empty()) {
+  if (!directory.empty()) {
     out.Write("in ");
-    out.Write(settings.ProgDirectory);
+    out.WriteValue(directory);
     out.Write("\r\n");
     out.WriteLine();
   }
 
-  // The line for k seconds remaining is due when Delay - k seconds have
-  // passed, and the launch when Delay have: time spent writing, timer
+  // The line for k seconds remaining is due when delay - k seconds have
+  // passed, and the launch when delay have: time spent writing, timer
   // overshoot or a stopped process delay no later line. A program that
   // fell behind writes the lines it owes at once.
   const std::uint64_t start = platform::Os().ClockMs();
-  const auto delay = static_cast<std::uint64_t>(settings.Delay);
-  for (std::uint64_t remaining = delay; remaining >= 1; --remaining) {
-    WaitUntil(start, (delay - remaining) * 1000);
+  const auto seconds = static_cast<std::uint64_t>(delay);
+  for (std::uint64_t remaining = seconds; remaining >= 1; --remaining) {
+    WaitUntil(start, (seconds - remaining) * 1000);
     out.Write(static_cast<std::int32_t>(remaining));
     out.Write(" second remain...");
     out.WriteLine();
   }
-  WaitUntil(start, delay * 1000);
-  out.Write("...execution!", 20);
+  WaitUntil(start, seconds * 1000);
+  out.Write("       ...execution!");
   out.WriteLine();
   // On a file or a pipe too: the program may share our output, and a
   // launch that ends us (a fault in the shell) must not take the line.
   out.WriteOut();
-  platform::OsError result = platform::Os().Launch(
-      settings.ProgName.c_str(), settings.ProgParams.c_str(),
-      settings.ProgDirectory.c_str());
-  if (result.kind != platform::ErrorKind::kNone) ShowLaunchFailure(result);
+  const std::size_t limit = platform::Os().LaunchLimit();
+  if (name.size() > limit || directory.size() > limit) {
+    return {platform::ErrorKind::kNameTooLong, 0};
+  }
+  if (params.size() > limit) return {platform::ErrorKind::kArgumentsTooLong, 0};
+  return platform::Os().Launch(name.c_str(), params.c_str(), directory.c_str());
 }

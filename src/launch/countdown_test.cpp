@@ -8,7 +8,6 @@
 
 #include "console/console_out.h"
 #include "fake_platform.h"
-#include "screen_texts.h"
 
 namespace {
 
@@ -18,22 +17,28 @@ using platform::ErrorKind;
 
 constexpr char kExecution[] = "       ...execution!\r\n";
 
-LaunchSettings Settings(std::int32_t delay, std::string_view name,
-                        std::string_view params, std::string_view directory) {
-  LaunchSettings settings;
-  settings.Delay = delay;
-  settings.ProgName.Append(name);
-  settings.ProgParams.Append(params);
-  settings.ProgDirectory.Append(directory);
-  return settings;
+// The four values the stage takes.
+struct Values {
+  std::int32_t delay;
+  Bytes name, params, directory;
+};
+
+Values Settings(std::int32_t delay, std::string_view name,
+                std::string_view params, std::string_view directory) {
+  return {delay, Bytes(name), Bytes(params), Bytes(directory)};
+}
+
+platform::OsError CountDownAndLaunch(const Values& values) {
+  return CountDownAndLaunch(values.delay, values.name, values.params,
+                            values.directory);
 }
 
 class CountDownTest : public FakeOsTest {};
 
 // Runs the stage on a console and returns all it wrote.
-std::string RunOnConsole(FakePlatform& fake, const LaunchSettings& settings) {
+std::string RunOnConsole(FakePlatform& fake, const Values& values) {
   fake.stdout_kind = platform::OutputKind::kCharDevice;
-  CountDownAndLaunch(settings);
+  EXPECT_EQ(CountDownAndLaunch(values).kind, ErrorKind::kNone);
   ConsoleOut().WriteOut();
   return fake.output;
 }
@@ -50,23 +55,28 @@ std::string Countdown(int from) {
 TEST_F(CountDownTest, AnnouncesWhatItLaunches) {
   struct Row {
     const char* name;
-    LaunchSettings settings;
+    Values settings;
     std::string expected;
   };
   const Row rows[] = {
       {"with directory",
        Settings(0, "RunDLL32.exe", "user,ExitWindows", "C:\\WINDOWS"),
-       "  ...done!\r\nLaunch RunDLL32.exe user,ExitWindows\r\n"
+       "Launch RunDLL32.exe user,ExitWindows\r\n"
        "in C:\\WINDOWS\r\n\r\n"s +
            kExecution},
       {"no directory", Settings(0, "RunDLL32.exe", "user,ExitWindows", ""),
-       "  ...done!\r\nLaunch RunDLL32.exe user,ExitWindows\r\n"s + kExecution},
+       "Launch RunDLL32.exe user,ExitWindows\r\n"s + kExecution},
       {"no params keeps the blank", Settings(0, "notepad.exe", "", ""),
-       "  ...done!\r\nLaunch notepad.exe \r\n"s + kExecution},
-      {"all empty", Settings(0, "", "", ""),
-       "  ...done!\r\nLaunch  \r\n"s + kExecution},
+       "Launch notepad.exe \r\n"s + kExecution},
+      {"all empty", Settings(0, "", "", ""), "Launch  \r\n"s + kExecution},
       {"blank directory is not empty", Settings(0, "a", "b", " "),
-       "  ...done!\r\nLaunch a b\r\nin  \r\n\r\n"s + kExecution},
+       "Launch a b\r\nin  \r\n\r\n"s + kExecution},
+      // None can clear the line or move the cursor to show something else.
+      {"control bytes show as '?'",
+       Settings(0, "a\x1B[2K\rb", "\t-rf\x7F",
+                "\x01"
+                "d\n"),
+       "Launch a?[2K?b ?-rf?\r\nin ?d?\r\n\r\n"s + kExecution},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -74,15 +84,15 @@ TEST_F(CountDownTest, AnnouncesWhatItLaunches) {
     EXPECT_EQ(RunOnConsole(fake, row.settings), row.expected);
     EXPECT_TRUE(fake.sleeps.empty());
     ASSERT_EQ(fake.launches.size(), 1u);
-    EXPECT_EQ(fake.launches[0].name, row.settings.ProgName.view());
-    EXPECT_EQ(fake.launches[0].params, row.settings.ProgParams.view());
-    EXPECT_EQ(fake.launches[0].directory, row.settings.ProgDirectory.view());
+    EXPECT_EQ(fake.launches[0].name, row.settings.name.view());
+    EXPECT_EQ(fake.launches[0].params, row.settings.params.view());
+    EXPECT_EQ(fake.launches[0].directory, row.settings.directory.view());
   }
 }
 
 TEST_F(CountDownTest, CountsDownOneLineASecond) {
   const std::string announcement =
-      "  ...done!\r\nLaunch RunDLL32.exe user,ExitWindows\r\nin "
+      "Launch RunDLL32.exe user,ExitWindows\r\nin "
       "C:\\WINDOWS\r\n\r\n";
   for (int delay : {0, 1, 3, 10}) {
     SCOPED_TRACE(delay);
@@ -182,8 +192,7 @@ TEST_F(CountDownTest, KeepsItsDeadline) {
     fake.on_write = bend;
     fake.on_clock_read = bend;
     std::string output = RunOnConsole(fake, Settings(3, "prog", "", ""));
-    EXPECT_EQ(output,
-              "  ...done!\r\nLaunch prog \r\n" + Countdown(3) + kExecution);
+    EXPECT_EQ(output, "Launch prog \r\n" + Countdown(3) + kExecution);
     EXPECT_EQ(fake.sleeps, row.sleeps);
     ASSERT_TRUE(fake.launched_at.has_value());
     EXPECT_EQ(*fake.launched_at - start, row.launch_after);
@@ -210,24 +219,51 @@ TEST_F(CountDownTest, OutputIsWrittenOutBeforeTheLaunch) {
   fake.stdout_kind = platform::OutputKind::kOther;
   CountDownAndLaunch(Settings(0, "prog", "", ""));
   ASSERT_EQ(fake.launches.size(), 1u);
-  EXPECT_EQ(fake.launches[0].output,
-            "  ...done!\r\nLaunch prog \r\n"s + kExecution);
+  EXPECT_EQ(fake.launches[0].output, "Launch prog \r\n"s + kExecution);
 }
 
-TEST_F(CountDownTest, NulShowsWholeStringButLaunchStopsThere) {
+// A file or a pipe gets the settings' bytes as they are, a NUL and what
+// follows it too; the launch takes each string up to its NUL.
+TEST_F(CountDownTest, FileGetsWholeStringsButLaunchStopsAtNul) {
   FakePlatform& fake = NewFake();
-  std::string output =
-      RunOnConsole(fake, Settings(0, "prog\0tail"sv, "p\0q"sv, "\0dir"sv));
+  CountDownAndLaunch(Settings(0, "prog\0tail"sv, "p\0q\x1B[2K"sv, "\0dir\r"sv));
+  ConsoleOut().WriteOut();
   EXPECT_EQ(
-      output,
-      "  ...done!\r\nLaunch prog\0tail p\0q\r\nin \0dir\r\n\r\n"s + kExecution);
+      fake.output,
+      "Launch prog\0tail p\0q\x1B[2K\r\nin \0dir\r\r\n\r\n"s + kExecution);
   ASSERT_EQ(fake.launches.size(), 1u);
   EXPECT_EQ(fake.launches[0].name, "prog");
   EXPECT_EQ(fake.launches[0].params, "p");
   EXPECT_EQ(fake.launches[0].directory, "");
 }
 
-TEST_F(CountDownTest, FailedLaunchShowsReasonOnErrorScreen) {
+// A string longer than any launch takes (a line kept only in part) is
+// refused after the countdown, never handed on cut.
+TEST_F(CountDownTest, StringsPastTheLaunchLimitAreRefused) {
+  const std::string fits(10, 'f');
+  const std::string past(11, 'p');
+  struct Row {
+    const char* name;
+    Values values;
+    ErrorKind refused;
+  };
+  const Row rows[] = {
+      {"all at the limit", Settings(1, fits, fits, fits), ErrorKind::kNone},
+      {"name", Settings(1, past, "", ""), ErrorKind::kNameTooLong},
+      {"directory", Settings(1, "n", "", past), ErrorKind::kNameTooLong},
+      {"parameters", Settings(1, "n", past, ""), ErrorKind::kArgumentsTooLong},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FakePlatform& fake = NewFake();
+    fake.launch_limit = 10;
+    EXPECT_EQ(CountDownAndLaunch(row.values).kind, row.refused);
+    EXPECT_EQ(fake.sleeps, std::vector<unsigned>{1000});  // after the countdown
+    EXPECT_EQ(fake.launches.size(), row.refused == ErrorKind::kNone ? 1u : 0u);
+  }
+}
+
+TEST_F(CountDownTest, FailedLaunchIsToldWithItsReason) {
   struct Row {
     platform::OsError result;
     std::string message;
@@ -238,6 +274,7 @@ TEST_F(CountDownTest, FailedLaunchShowsReasonOnErrorScreen) {
       {{ErrorKind::kAccessDenied, 5}, "Launch failed: access denied!"},
       {{ErrorKind::kNotValidProgram, 11},
        "Launch failed: not a valid program!"},
+      {{ErrorKind::kNoInterpreter, 2}, "Launch failed: interpreter not found!"},
       {{ErrorKind::kOutOfMemory, 8}, "Launch failed: out of memory!"},
       {{ErrorKind::kNoAssociation, 31},
        "Launch failed: no program is associated with this file!"},
@@ -253,11 +290,9 @@ TEST_F(CountDownTest, FailedLaunchShowsReasonOnErrorScreen) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.message);
     FakePlatform& fake = NewFake();
-    fake.launch_result = row.result;
-    EXPECT_EQ(ExitCodeOf([] { CountDownAndLaunch(Settings(0, "x", "", "")); }),
-              0);
-    EXPECT_EQ(fake.output, "  ...done!\r\nLaunch x \r\n"s + kExecution +
-                               ErrorScreen(row.message));
+    WriteLaunchFailure(row.result);
+    ConsoleOut().WriteOut();
+    EXPECT_EQ(fake.output, row.message);
   }
 }
 

@@ -28,8 +28,10 @@ class Route {
 
   OsError Launch(std::string_view name, const char* params) {
     if (name.empty()) return {ErrorKind::kFileNotFound, 0};
-    OsError directory_check = CheckDirectory();
-    if (directory_check.kind != ErrorKind::kNone) return directory_check;
+    if (Moving()) {
+      OsError directory_check = CheckDirectory(os_.LookAt(directory_));
+      if (directory_check.kind != ErrorKind::kNone) return directory_check;
+    }
     if (LooksLikeUrl(name)) return Open(name.data());
 
     // A bare name not on PATH is looked at here all the same, and says why
@@ -46,23 +48,13 @@ class Route {
   }
 
  private:
+  // A file with an execute bit is a program even where it cannot run (a
+  // noexec mount): refused as a shell refuses it, never opened.
   static bool IsProgram(const PathInfo& file) {
     return file.kind == FileKind::kRegular && file.executable;
   }
 
   bool Moving() const { return directory_[0] != '\0'; }
-
-  OsError CheckDirectory() {
-    if (!Moving()) return {};
-    PathInfo info = os_.LookAt(directory_);
-    ErrorKind why = info.error.kind;
-    if (info.kind == FileKind::kDirectory) return {};
-    if (why == ErrorKind::kAccessDenied || why == ErrorKind::kNameTooLong ||
-        why == ErrorKind::kLinkLoop) {
-      return info.error;
-    }
-    return {ErrorKind::kPathNotFound, info.error.code};
-  }
 
   // Looks at `name` from our working directory.
   void LookAt(std::string_view name, Located& found) {
@@ -73,12 +65,14 @@ class Route {
   }
 
   // A relative name that must hold elsewhere (in the child's directory, or
-  // `anywhere`, for the opener) becomes absolute when the absolute path
-  // leads to the very same file. Where it does not (a directory deeper than
-  // the OS's longest path, or a mount over its path), the child reaches the
-  // file through a handle of our directory.
-  void MakeReachable(Located& found, bool anywhere) {
-    if (found.path.view()[0] == '/' || (!Moving() && !anywhere)) return;
+  // anywhere, for the opener) becomes absolute when the absolute path leads
+  // to the very same file. Where it does not (a directory deeper than the
+  // OS's longest path, or a mount over its path), a program is reached
+  // through a handle of our directory where the OS shows handles; the
+  // opener, handed a name, cannot be.
+  OsError MakeReachable(Located& found, bool for_opener) {
+    if (found.path.view()[0] == '/' || (!Moving() && !for_opener)) return {};
+    OsError why{ErrorKind::kPathNotFound, 0};
     if (here_.working_directory) {
       Bytes absolute(here_.working_directory);
       absolute.Append('/');
@@ -88,10 +82,16 @@ class Route {
           there.device == found.file.device &&
           there.inode == found.file.inode) {
         found.path = static_cast<Bytes&&>(absolute);
-        return;
+        return {};
       }
+      if (there.error.kind == ErrorKind::kNameTooLong) why = there.error;
+    }
+    if (for_opener ||
+        os_.LookAt(kHandleDirectory).kind != FileKind::kDirectory) {
+      return why;
     }
     found.through_here = true;
+    return {};
   }
 
   // An empty PATH entry means the working directory, as in the shells.
@@ -125,46 +125,40 @@ class Route {
       return {ErrorKind::kArgumentsTooLong, 0};
     }
     Array<char> strings(string_bytes);
-    Array<char*> argv(pointers);
+    Array<const char*> argv(pointers);
     std::memcpy(strings.data(), name.data(), name.size());
     strings[name.size()] = '\0';
-    SplitCommandLine(params, strings.data() + name.size() + 1);
-    const char* at = strings.data();
-    for (std::size_t i = 0; i + 1 < pointers; ++i) {
-      argv[i] = const_cast<char*>(NextToken(at).data());
-    }
-    argv[pointers - 1] = nullptr;
+    argv[0] = strings.data();
+    SplitArguments(params, strings.data() + name.size() + 1, argv.data() + 1);
     return Start(program, argv.data());
   }
 
-  OsError Start(Located& program, char* const* argv) {
-    MakeReachable(program, false);
-    // Anything but an ELF binary may be opened again by its interpreter
-    // (#!, binfmt_misc) by the name it was started as. As nohup does, a
-    // program left running after us does not read the terminal.
-    OsError result = os_.Start(
-        {program.path.c_str(), argv, directory_, program.through_here,
-         program.through_here && !program.file.elf, here_.input_is_terminal});
-    // The file was there: only the handle's name, under /proc, was not.
-    if (program.through_here && result.kind == ErrorKind::kFileNotFound) {
-      return {ErrorKind::kNameTooLong, result.code};
+  OsError Start(Located& program, const char* const* argv) {
+    OsError reachable = MakeReachable(program, false);
+    if (reachable.kind != ErrorKind::kNone) return reachable;
+    // As nohup does, a program left running after us does not read the
+    // terminal.
+    OsError result = os_.Start({program.path.c_str(), argv, directory_,
+                                program.through_here, here_.input_is_terminal});
+    // The file is there, so what is missing is what runs it: the #! line's
+    // interpreter or an ELF binary's loader.
+    if (result.kind == ErrorKind::kFileNotFound &&
+        os_.LookAt(program.path.c_str()).kind == FileKind::kRegular) {
+      return {ErrorKind::kNoInterpreter, result.code};
     }
     return result;
   }
 
-  // The opener is handed a name, not a file, and may pass it on to a
-  // program that runs elsewhere: it needs a name that holds anywhere.
   OsError OpenFile(Located& file) {
-    MakeReachable(file, true);
-    if (file.through_here) return {ErrorKind::kNameTooLong, 0};
+    OsError reachable = MakeReachable(file, true);
+    if (reachable.kind != ErrorKind::kNone) return reachable;
     return Open(file.path.c_str());
   }
 
   OsError Open(const char* target) {
     Located opener;
     if (!FindOnPath("xdg-open", opener)) return {ErrorKind::kNoAssociation, 0};
-    char opener_name[] = "xdg-open";
-    char* argv[] = {opener_name, const_cast<char*>(target), nullptr};
+    const char* argv[] = {"xdg-open", target, nullptr};
     return Start(opener, argv);
   }
 

@@ -3,33 +3,24 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <string_view>
 
+#include "platform/path_info.h"
 #include "platform/platform.h"
 
 namespace platform {
 
-enum class FileKind { kMissing, kRegular, kDirectory, kOther };
-
-/// What is at a path, links followed.
-struct PathInfo {
-  FileKind kind = FileKind::kMissing;
-  bool executable = false;
-  bool elf = false;  // an executable that starts with the ELF magic
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  OsError error;  // why the path could not be looked at, for kMissing
-};
+/// Where the open descriptors show as directories, one a number.
+inline constexpr char kHandleDirectory[] = "/proc/self/fd/";
 
 /// A program to start, as the route settled it.
 struct StartRequest {
   const char* path;  // relative ones from our working directory
-  char* const* argv;
+  const char* const* argv;
   const char* directory;      // none when empty
-  bool through_here = false;  // reach `path` through our directory's handle
-  bool keep_here = false;     // and leave the handle open in the child
-  bool detach_input = false;  // standard input from /dev/null
+  bool through_here = false;  // reach `path` through a handle of our
+                              // directory, left open in the child
+  bool detach_input = false;  // standard input from /dev/null, if it opens
 };
 
 /// The two things the route asks of the system.

@@ -24,7 +24,6 @@ class FakeSystem final : public platform::DirectSystem {
     Argv argv;
     std::string directory;
     bool through_here;
-    bool keep_here;
     bool detach_input;
   };
 
@@ -46,10 +45,12 @@ class FakeSystem final : public platform::DirectSystem {
   }
 
   OsError Start(const platform::StartRequest& request) override {
-    Started start{request.path,      {},
-                  request.directory, request.through_here,
-                  request.keep_here, request.detach_input};
-    for (char* const* arg = request.argv; *arg; ++arg) {
+    Started start{request.path,
+                  {},
+                  request.directory,
+                  request.through_here,
+                  request.detach_input};
+    for (const char* const* arg = request.argv; *arg; ++arg) {
       start.argv.emplace_back(*arg);
     }
     started.push_back(start);
@@ -57,12 +58,10 @@ class FakeSystem final : public platform::DirectSystem {
   }
 };
 
-PathInfo File(FileKind kind, bool executable, std::uint64_t inode,
-              bool elf = false) {
+PathInfo File(FileKind kind, bool executable, std::uint64_t inode) {
   PathInfo info;
   info.kind = kind;
   info.executable = executable;
-  info.elf = elf;
   info.inode = inode;
   return info;
 }
@@ -80,15 +79,17 @@ class DirectLaunchTest : public ::testing::Test {
     here_.working_directory = "/work";
     here_.path_variable = "bin::/usr/bin";
     here_.argument_space = 2 << 20;
-    AddHere("bin/tool", File(FileKind::kRegular, true, 10, true));
-    AddHere("./here", File(FileKind::kRegular, true, 11, true));
-    AddHere("./run-me", File(FileKind::kRegular, true, 12, true));
+    AddHere("bin/tool", File(FileKind::kRegular, true, 10));
+    AddHere("./here", File(FileKind::kRegular, true, 11));
+    AddHere("./run-me", File(FileKind::kRegular, true, 12));
     AddHere("./script", File(FileKind::kRegular, true, 13));
     AddHere("notes.txt", File(FileKind::kRegular, false, 14));
     AddHere("./notes.txt", File(FileKind::kRegular, false, 14));
     os_.paths["/usr/bin/xdg-open"] = File(FileKind::kRegular, true, 20);
-    os_.paths["/usr/bin/cp"] = File(FileKind::kRegular, true, 21, true);
+    os_.paths["/usr/bin/cp"] = File(FileKind::kRegular, true, 21);
     os_.paths["/srv"] = File(FileKind::kDirectory, false, 30);
+    os_.paths[platform::kHandleDirectory] =
+        File(FileKind::kDirectory, false, 40);
   }
 
   // A file of our working directory, by its relative and absolute names.
@@ -280,25 +281,22 @@ TEST_F(DirectLaunchTest, PathDecidesWhatIsStartedFromWhere) {
 // Where the absolute path does not lead to the file here (a working
 // directory deeper than the OS takes, a mount over its path, or one that
 // cannot be told), the child reaches it through a handle of our directory,
-// which stays open for anything that is not an ELF binary: its interpreter
-// opens it again by that name.
+// which it keeps: whatever runs the program may open it again by that name.
 TEST_F(DirectLaunchTest, RelativeNamesMeanTheFileHere) {
   struct Row {
     const char* name;
     std::string working_directory;  // empty: cannot be told
     std::string program;
-    bool keep_here;
   };
   const std::string deep = std::string("/").append(4600, 'd');
   const Row rows[] = {
-      {"deep directory, a binary", deep, "./run-me", false},
-      {"deep directory, a script", deep, "./script", true},
-      {"deep directory, empty PATH entry", deep, "here", false},
-      {"a mount hides our directory", "/hidden", "./run-me", false},
-      {"working directory unknown", "", "./script", true},
+      {"deep directory", deep, "./run-me"},
+      {"deep directory, empty PATH entry", deep, "here"},
+      {"a mount hides our directory", "/hidden", "./run-me"},
+      {"working directory unknown", "", "./script"},
   };
   // The path of the directory behind the mount leads to another file.
-  os_.paths["/hidden/./run-me"] = File(FileKind::kRegular, true, 99, true);
+  os_.paths["/hidden/./run-me"] = File(FileKind::kRegular, true, 99);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     os_.started.clear();
@@ -309,40 +307,60 @@ TEST_F(DirectLaunchTest, RelativeNamesMeanTheFileHere) {
     EXPECT_EQ(os_.started[0].path,
               row.program[0] == '.' ? row.program : "./" + row.program);
     EXPECT_TRUE(os_.started[0].through_here);
-    EXPECT_EQ(os_.started[0].keep_here, row.keep_here);
     EXPECT_EQ(os_.started[0].directory, "/srv");
   }
 }
 
-// Where no name the OS takes reaches the file, the reason says so.
-TEST_F(DirectLaunchTest, PathsPastTheLimitAreTooLong) {
+// Where no name reaches the file, the reason says why: a path too long,
+// or one that leads elsewhere (a mount over our directory's path, or no
+// path known). The opener, handed a name, never goes through a handle;
+// without /proc, nothing does.
+TEST_F(DirectLaunchTest, WhereNoNameReachesTheFileTheReasonSaysWhy) {
   const std::string deep = std::string("/").append(4600, 'd');
   struct Row {
     const char* name;
-    std::string cwd;
+    std::string cwd;  // empty: cannot be told
+    bool proc;
     std::string program;
     std::string directory;
-    OsError start_result;
+    ErrorKind error;
   };
   const Row rows[] = {
-      {"absolute name", "/work", deep + "/go", "", {}},
-      {"directory", "/work", "cp", deep, {}},
-      // The opener gets a name, not a file: relative to us, it would mean
-      // another file in its directory.
-      {"document here, opened elsewhere", deep, "notes.txt", "/srv", {}},
-      // Without /proc the handle's name leads nowhere.
-      {"no /proc for the handle",
-       deep,
-       "./run-me",
-       "/srv",
-       {ErrorKind::kFileNotFound, 2}},
+      {"absolute name", "/work", true, deep + "/go", "",
+       ErrorKind::kNameTooLong},
+      {"directory", "/work", true, "cp", deep, ErrorKind::kNameTooLong},
+      {"document here, deep", deep, true, "notes.txt", "/srv",
+       ErrorKind::kNameTooLong},
+      {"document here, behind a mount", "/hidden", true, "notes.txt", "/srv",
+       ErrorKind::kPathNotFound},
+      {"document here, directory unknown", "", true, "notes.txt", "/srv",
+       ErrorKind::kPathNotFound},
+      {"program, deep, no /proc", deep, false, "./run-me", "/srv",
+       ErrorKind::kNameTooLong},
+      {"program behind a mount, no /proc", "/hidden", false, "./run-me", "/srv",
+       ErrorKind::kPathNotFound},
   };
+  // The path of the directory behind the mount leads to another file.
+  os_.paths["/hidden/./run-me"] = File(FileKind::kRegular, true, 99);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    here_.working_directory = row.cwd.c_str();
-    os_.start_result = row.start_result;
-    EXPECT_EQ(Launch(row.program, "", row.directory.c_str()).kind,
-              ErrorKind::kNameTooLong);
+    here_.working_directory = row.cwd.empty() ? nullptr : row.cwd.c_str();
+    if (!row.proc) os_.paths.erase(platform::kHandleDirectory);
+    EXPECT_EQ(Launch(row.program, "", row.directory.c_str()).kind, row.error);
+  }
+  EXPECT_TRUE(os_.started.empty());
+}
+
+// "Not found" from the start of a file that is there means what runs it is
+// missing (a #! line saved with CR LF, an ELF loader), through our
+// directory's handle too.
+TEST_F(DirectLaunchTest, NotFoundAtTheStartIsTheInterpreter) {
+  const std::string deep = std::string("/").append(4600, 'd');
+  os_.start_result = {ErrorKind::kFileNotFound, 2};
+  for (const std::string& cwd : {std::string("/work"), deep}) {
+    SCOPED_TRACE(cwd.substr(0, 10));
+    here_.working_directory = cwd.c_str();
+    EXPECT_EQ(Launch("./script", "", "/srv").kind, ErrorKind::kNoInterpreter);
   }
 }
 

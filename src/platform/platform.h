@@ -1,5 +1,6 @@
-// The one seam between the program and the OS: a call for each job, its
-// body picked by the build. What to do with a result is decided above.
+// The seam between the program and the OS: a call for each job, its body
+// picked by the build (platform_posix.cpp or platform_win32.cpp). What to do
+// with a result is decided above.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +20,7 @@ enum class ErrorKind {
   kPathNotFound,
   kAccessDenied,
   kNotValidProgram,
+  kNoInterpreter,  // the program is there; what runs it is not
   kOutOfMemory,
   kNoAssociation,
   kSharingViolation,
@@ -66,16 +68,17 @@ struct Opened {
 
 class Platform {
  public:
-  /// Alive as long as the platform.
-  virtual ArgumentList Arguments() = 0;
-
   /// Asked once, when the console channel opens.
   virtual OutputKind StdoutKind() = 0;
+  /// Whether standard output is a terminal that shows UTF-8: by the locale
+  /// on POSIX, a console on code page 65001 on Windows.
+  virtual bool StdoutTakesUtf8() = 0;
   /// Writes the bytes; false when a write failed (not retried). Windows
   /// takes a short count as all written: a console may count characters.
   virtual bool WriteStdout(const char* data, std::size_t size) = 0;
-  /// End of input, a broken pipe and a failure all come back as count 0.
-  virtual ReadResult ReadStdin(char* buffer, std::size_t size) = 0;
+  /// The bytes read; 0 at the end of input, on a broken pipe or a failure.
+  /// Input left non-blocking is waited on.
+  virtual std::size_t ReadStdin(char* buffer, std::size_t size) = 0;
 
   /// Opens an existing regular file of that exact name read-only, others
   /// may read but not write it; kNotAFile for a directory, a FIFO, a
@@ -91,6 +94,9 @@ class Platform {
   /// May sleep longer; on some OSes the time suspended does not count.
   virtual void SleepMilliseconds(unsigned milliseconds) = 0;
 
+  /// The most bytes any launch here can take in one of its strings; a longer
+  /// one is refused.
+  virtual std::size_t LaunchLimit() = 0;
   /// Hands a program, document or address over with its parameters, to run
   /// in `directory` (ours when empty), without waiting for it. The strings
   /// end at their first NUL.
@@ -114,5 +120,8 @@ class Platform {
 Platform& Os();
 /// Installs `os` (nullptr for none); returns the one it replaces.
 Platform* Install(Platform* os);
+/// Sets the process up, installs the real platform and returns the
+/// program's arguments, its name first (Windows splits its raw line).
+ArgumentList InstallNative(int argc, char** argv);
 
 }  // namespace platform

@@ -1,4 +1,5 @@
-// POSIX calls only; no decisions here.
+// POSIX calls only; the rules they serve are portable code above and
+// beside this file.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
@@ -6,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -14,7 +16,6 @@
 #include <cstring>
 
 #include "platform/direct_launch.h"
-#include "platform/native_platform.h"
 #include "support/digits.h"
 #include "support/view.h"
 
@@ -62,10 +63,16 @@ int KeepOffStandardStreams(int fd) {
   return moved;
 }
 
+// Input left non-blocking by our caller is waited on, as output is.
 ReadResult ReadFrom(int fd, char* buffer, std::size_t size) {
   for (;;) {
     ssize_t count = read(fd, buffer, size);
     if (count >= 0) return {static_cast<std::size_t>(count), false};
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      pollfd in{fd, POLLIN, 0};
+      if (poll(&in, 1, -1) < 0 && errno != EINTR) return {0, true};
+      continue;
+    }
     if (errno == EINTR) continue;
     if (errno == EPIPE) return {};
     return {0, true};
@@ -85,8 +92,6 @@ class PosixFile final : public File {
   int fd_ = -1;
 };
 
-PosixFile g_file;
-
 class PosixSystem final : public DirectSystem {
  public:
   PathInfo LookAt(const char* path) override {
@@ -100,8 +105,7 @@ class PosixSystem final : public DirectSystem {
     file.inode = info.st_ino;
     if (S_ISREG(info.st_mode)) {
       file.kind = FileKind::kRegular;
-      file.executable = access(path, X_OK) == 0;
-      file.elf = file.executable && StartsWithElfMagic(path);
+      file.executable = (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
     } else {
       file.kind =
           S_ISDIR(info.st_mode) ? FileKind::kDirectory : FileKind::kOther;
@@ -139,7 +143,7 @@ class PosixSystem final : public DirectSystem {
       char number[10];
       char* digits = WriteDecimalBefore(static_cast<std::uint32_t>(here),
                                         number + sizeof number);
-      through.Append("/proc/self/fd/");
+      through.Append(kHandleDirectory);
       through.Append(std::string_view(
           digits, static_cast<std::size_t>(number + sizeof number - digits)));
       through.Append('/');
@@ -158,156 +162,186 @@ class PosixSystem final : public DirectSystem {
     if (error == 0 && request.directory[0] != '\0') {
       error = posix_spawn_file_actions_addchdir_np(&actions, request.directory);
     }
-    // Onto itself: clears close-on-exec in the child only.
-    if (error == 0 && request.keep_here) {
+    // Onto itself: clears close-on-exec in the child only. Whatever runs
+    // the program (a #! interpreter, a binfmt_misc handler) opens it again
+    // by that name.
+    if (error == 0 && here >= 0) {
       error = posix_spawn_file_actions_adddup2(&actions, here, here);
     }
-    if (error == 0 && request.detach_input) {
-      error = posix_spawn_file_actions_addopen(&actions, STDIN_FILENO,
-                                               "/dev/null", O_RDONLY, 0);
+    // Opened here, so that a system without it still starts the program,
+    // with the input it has.
+    int null =
+        request.detach_input ? open("/dev/null", O_RDONLY | O_CLOEXEC) : -1;
+    if (error == 0 && null >= 0) {
+      error = posix_spawn_file_actions_adddup2(&actions, null, STDIN_FILENO);
     }
     pid_t child;
     if (error == 0) {
       error = posix_spawn(&child, through.c_str(), &actions, &attr,
-                          request.argv, environ);
+                          const_cast<char* const*>(request.argv), environ);
     }
     if (here >= 0) close(here);
+    if (null >= 0) close(null);
     return error;
   }
+};
 
-  static bool StartsWithElfMagic(const char* path) {
-    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    char start[4] = {};
-    bool read = fd >= 0 && ::read(fd, start, 4) == 4;
-    if (fd >= 0) close(fd);
-    return read && std::memcmp(start, "\177ELF", 4) == 0;
+class NativePlatform final : public Platform {
+ public:
+  const char* name = nullptr;  // argv[0]
+
+  OutputKind StdoutKind() override {
+    struct stat info;
+    if (fstat(STDOUT_FILENO, &info) != 0) return OutputKind::kUnusable;
+    return S_ISCHR(info.st_mode) ? OutputKind::kCharDevice : OutputKind::kOther;
   }
+
+  // The locale's character set, as the C library takes it from the
+  // environment: the first of these that is set and not empty.
+  bool StdoutTakesUtf8() override {
+    const char* locale = nullptr;
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+      locale = std::getenv(name);
+      if (locale && *locale) break;
+    }
+    if (!locale || isatty(STDOUT_FILENO) != 1) return false;
+    std::string_view name = locale;
+    std::string_view charset = After(name, name.find('.'));  // from the dot
+    charset = Head(charset, charset.find('@'));
+    auto is = [charset](std::string_view utf8) {
+      return charset.size() == utf8.size() &&
+             strncasecmp(charset.data(), utf8.data(), utf8.size()) == 0;
+    };
+    return is(".utf-8") || is(".utf8");
+  }
+
+  // A pipe or terminal may take part of a write, and counts what it took
+  // in bytes: the rest follows. One left non-blocking by our caller is
+  // waited on. A failure is not retried.
+  bool WriteStdout(const char* data, std::size_t size) override {
+    while (size > 0) {
+      ssize_t written = write(STDOUT_FILENO, data, size);
+      if (written < 0 && errno == EINTR) continue;
+      if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        pollfd out{STDOUT_FILENO, POLLOUT, 0};
+        if (poll(&out, 1, -1) < 0 && errno != EINTR) return false;
+        continue;
+      }
+      if (written <= 0) return false;
+      data += written;
+      size -= static_cast<std::size_t>(written);
+    }
+    return true;
+  }
+
+  std::size_t ReadStdin(char* buffer, std::size_t size) override {
+    return ReadFrom(STDIN_FILENO, buffer, size).count;
+  }
+
+  // Looks at the kind before opening, since opening some devices has side
+  // effects (a serial line hangs up, a tape rewinds), and again after,
+  // since the name may point elsewhere by then. O_NONBLOCK: a FIFO swapped
+  // in cannot hang the open.
+  Opened OpenFile(const char* name) override {
+    struct stat info;
+    if (stat(name, &info) != 0) return {nullptr, FromErrno(errno).kind};
+    if (!S_ISREG(info.st_mode)) return {nullptr, ErrorKind::kNotAFile};
+    int fd = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return {nullptr, FromErrno(errno).kind};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+      close(fd);
+      return {nullptr, ErrorKind::kNotAFile};
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    fd = KeepOffStandardStreams(fd);
+    if (fd < 0) return {nullptr, FromErrno(errno).kind};
+    file_.Attach(fd);
+    return {&file_, ErrorKind::kNone};
+  }
+
+  bool ListNames(Bytes& names) override {
+    DIR* dir = opendir(".");
+    if (!dir) return false;
+    while (dirent* entry = readdir(dir)) {
+      names.Append(entry->d_name);
+      names.Append('\0');
+    }
+    closedir(dir);
+    return true;
+  }
+
+  // CLOCK_BOOTTIME goes on while the machine is suspended; CLOCK_MONOTONIC,
+  // for kernels before 2.6.39, stops. Neither goes back.
+  std::uint64_t ClockMs() override {
+    timespec now{};
+    if (clock_gettime(CLOCK_BOOTTIME, &now) != 0) {
+      clock_gettime(CLOCK_MONOTONIC, &now);
+    }
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000 +
+           static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
+  }
+
+  void SleepMilliseconds(unsigned milliseconds) override {
+    timespec left{static_cast<time_t>(milliseconds / 1000),
+                  static_cast<long>(milliseconds % 1000) * 1000000L};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+  }
+
+  std::size_t LaunchLimit() override {
+    long space = sysconf(_SC_ARG_MAX);
+    return space > 0 ? static_cast<std::size_t>(space) : std::size_t{1} << 17;
+  }
+
+  OsError Launch(const char* name, const char* params,
+                 const char* directory) override {
+    PosixSystem system;
+    Surroundings here;
+    // Allocated to fit however deep (glibc and musl); null when unknown.
+    char* working_directory = getcwd(nullptr, 0);
+    here.working_directory = working_directory;
+    here.path_variable = std::getenv("PATH");
+    here.argument_space = LaunchLimit();
+    here.input_is_terminal = isatty(STDIN_FILENO) == 1;
+    OsError result = LaunchDirectly(system, here, name, params, directory);
+    std::free(working_directory);
+    return result;
+  }
+
+  // The name it was started by, as POSIX programs name themselves in their
+  // messages. Not /proc/self/exe: that link gains " (deleted)" once the
+  // file is removed during the run, needs a buffer, and is missing without
+  // /proc.
+  std::string_view ModuleFileName() override {
+    return name ? BaseName(name, "/") : std::string_view();
+  }
+
+  std::uint32_t CodeOffset(const void* address) override {
+    auto code = reinterpret_cast<std::uintptr_t>(address);
+    Dl_info info;
+    if (dladdr(address, &info) == 0 || info.dli_fbase == nullptr) {
+      return static_cast<std::uint32_t>(code);
+    }
+    return static_cast<std::uint32_t>(
+        code - reinterpret_cast<std::uintptr_t>(info.dli_fbase));
+  }
+
+  void Exit(int code) override { std::exit(code); }
+
+ private:
+  PosixFile file_;
 };
 
 }  // namespace
 
-NativePlatform::NativePlatform(int argc, char** argv) : arguments_{argc, argv} {
+ArgumentList InstallNative(int argc, char** argv) {
   // Nothing to do if it fails: a failed write would then end the process,
   // as it did before.
   for (int signal : kIgnoredSignals) (void)::signal(signal, SIG_IGN);
+  static NativePlatform os;
+  os.name = argc > 0 ? argv[0] : nullptr;
+  Install(&os);
+  return {argc, argv};
 }
-
-ArgumentList NativePlatform::Arguments() { return arguments_; }
-
-OutputKind NativePlatform::StdoutKind() {
-  struct stat info;
-  if (fstat(STDOUT_FILENO, &info) != 0) return OutputKind::kUnusable;
-  return S_ISCHR(info.st_mode) ? OutputKind::kCharDevice : OutputKind::kOther;
-}
-
-// A pipe or terminal may take part of a write, and counts what it took in
-// bytes: the rest follows. One left non-blocking by our caller is waited
-// on. A failure is not retried.
-bool NativePlatform::WriteStdout(const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t written = write(STDOUT_FILENO, data, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd out{STDOUT_FILENO, POLLOUT, 0};
-      if (poll(&out, 1, -1) < 0 && errno != EINTR) return false;
-      continue;
-    }
-    if (written <= 0) return false;
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
-ReadResult NativePlatform::ReadStdin(char* buffer, std::size_t size) {
-  return ReadFrom(STDIN_FILENO, buffer, size);
-}
-
-// Looks at the kind before opening, since opening some devices has side
-// effects (a serial line hangs up, a tape rewinds), and again after, since
-// the name may point elsewhere by then. O_NONBLOCK: a FIFO swapped in
-// cannot hang the open.
-Opened NativePlatform::OpenFile(const char* name) {
-  struct stat info;
-  if (stat(name, &info) != 0) return {nullptr, FromErrno(errno).kind};
-  if (!S_ISREG(info.st_mode)) return {nullptr, ErrorKind::kNotAFile};
-  int fd = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return {nullptr, FromErrno(errno).kind};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    return {nullptr, ErrorKind::kNotAFile};
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  fd = KeepOffStandardStreams(fd);
-  if (fd < 0) return {nullptr, FromErrno(errno).kind};
-  g_file.Attach(fd);
-  return {&g_file, ErrorKind::kNone};
-}
-
-bool NativePlatform::ListNames(Bytes& names) {
-  DIR* dir = opendir(".");
-  if (!dir) return false;
-  while (dirent* entry = readdir(dir)) {
-    names.Append(entry->d_name);
-    names.Append('\0');
-  }
-  closedir(dir);
-  return true;
-}
-
-// CLOCK_BOOTTIME goes on while the machine is suspended; CLOCK_MONOTONIC,
-// for kernels before 2.6.39, stops. Neither goes back.
-std::uint64_t NativePlatform::ClockMs() {
-  timespec now{};
-  if (clock_gettime(CLOCK_BOOTTIME, &now) != 0) {
-    clock_gettime(CLOCK_MONOTONIC, &now);
-  }
-  return static_cast<std::uint64_t>(now.tv_sec) * 1000 +
-         static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
-}
-
-void NativePlatform::SleepMilliseconds(unsigned milliseconds) {
-  timespec left{static_cast<time_t>(milliseconds / 1000),
-                static_cast<long>(milliseconds % 1000) * 1000000L};
-  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-  }
-}
-
-OsError NativePlatform::Launch(const char* name, const char* params,
-                               const char* directory) {
-  PosixSystem system;
-  Surroundings here;
-  // Allocated to fit however deep (glibc and musl); null when unknown.
-  char* working_directory = getcwd(nullptr, 0);
-  here.working_directory = working_directory;
-  here.path_variable = std::getenv("PATH");
-  long space = sysconf(_SC_ARG_MAX);
-  here.argument_space = space > 0 ? static_cast<std::size_t>(space)
-                                  : static_cast<std::size_t>(-1);
-  here.input_is_terminal = isatty(STDIN_FILENO) == 1;
-  OsError result = LaunchDirectly(system, here, name, params, directory);
-  std::free(working_directory);
-  return result;
-}
-
-// The name it was started by, as POSIX programs name themselves in their
-// messages. Not /proc/self/exe: that link gains " (deleted)" once the file
-// is removed during the run, needs a buffer, and is missing without /proc.
-std::string_view NativePlatform::ModuleFileName() {
-  if (arguments_.count < 1) return {};
-  return BaseName(arguments_.values[0], "/");
-}
-
-std::uint32_t NativePlatform::CodeOffset(const void* address) {
-  auto code = reinterpret_cast<std::uintptr_t>(address);
-  Dl_info info;
-  if (dladdr(address, &info) == 0 || info.dli_fbase == nullptr) {
-    return static_cast<std::uint32_t>(code);
-  }
-  return static_cast<std::uint32_t>(
-      code - reinterpret_cast<std::uintptr_t>(info.dli_fbase));
-}
-
-void NativePlatform::Exit(int code) { std::exit(code); }
 
 }  // namespace platform

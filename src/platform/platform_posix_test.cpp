@@ -3,20 +3,24 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "settings/settings.h"
 #include "temp_dir.h"
 
 namespace {
@@ -59,13 +63,6 @@ extern "C" int posix_spawn_file_actions_addchdir_np(
   return NEXT(posix_spawn_file_actions_addchdir_np)(actions, path);
 }
 
-extern "C" int posix_spawn_file_actions_addopen(
-    posix_spawn_file_actions_t* actions, int fd, const char* path, int flags,
-    mode_t mode) noexcept {
-  if (Fails("addopen")) return g_failure;
-  return NEXT(posix_spawn_file_actions_addopen)(actions, fd, path, flags, mode);
-}
-
 extern "C" int posix_spawn_file_actions_adddup2(
     posix_spawn_file_actions_t* actions, int fd, int new_fd) noexcept {
   if (Fails("adddup2")) return g_failure;
@@ -78,16 +75,6 @@ using platform::ErrorKind;
 
 class PosixPlatformTest : public TempDirTest {
  protected:
-  // What the settings file that opens holds, or "(none)".
-  static std::string OpenedText() {
-    platform::File* file = OpenSettingsFile();
-    if (!file) return "(none)";
-    char buffer[64];
-    ReadResult read = file->Read(buffer, sizeof buffer);
-    file->Close();
-    return std::string(buffer, read.count);
-  }
-
   // Ends every child of earlier tests, so that none is left to be seen.
   static void ReapChildren() {
     while (waitpid(-1, nullptr, 0) > 0) {
@@ -104,69 +91,6 @@ class PosixPlatformTest : public TempDirTest {
     }
   }
 };
-
-TEST_F(PosixPlatformTest, OpensTheSettingsFileByItsRules) {
-  struct Row {
-    const char* name;
-    void (*make)();
-    std::string expected;
-  };
-  const Row rows[] = {
-      {"exact name", [] { Write("Tolvarin.ini", "exact"); }, "exact"},
-      {"another letter case", [] { Write("tOLVARIN.INI", "other"); }, "other"},
-      {"exact name before another case",
-       [] {
-         Write("TOLVARIN.INI", "upper");
-         Write("Tolvarin.ini", "exact");
-       },
-       "exact"},
-      {"first match in byte order",
-       [] {
-         Write("tolvarin.ini", "lower");
-         Write("TOLVARIN.ini", "upper");
-       },
-       "upper"},
-      {"a directory in another case does not hide a file",
-       [] {
-         mkdir("TOLVARIN.INI", 0755);
-         Write("tolvarin.ini", "file");
-       },
-       "file"},
-      {"the exact name a directory, a file in another case",
-       [] {
-         mkdir("Tolvarin.ini", 0755);
-         Write("tolvarin.ini", "file");
-       },
-       "file"},
-      {"the exact name a FIFO, a file in another case",
-       [] {
-         mkfifo("Tolvarin.ini", 0644);
-         Write("tolvarin.ini", "file");
-       },
-       "file"},
-      {"a directory", [] { mkdir("Tolvarin.ini", 0755); }, "(none)"},
-      {"a FIFO, not waited on", [] { mkfifo("Tolvarin.ini", 0644); }, "(none)"},
-      {"a dangling link",
-       [] { EXPECT_EQ(symlink("nowhere", "Tolvarin.ini"), 0); }, "(none)"},
-      {"a link to a device",
-       [] { EXPECT_EQ(symlink("/dev/null", "Tolvarin.ini"), 0); }, "(none)"},
-      {"a link to a file",
-       [] {
-         Write("real.ini", "linked");
-         EXPECT_EQ(symlink("real.ini", "Tolvarin.ini"), 0);
-       },
-       "linked"},
-      {"nothing", [] {}, "(none)"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    for (const auto& entry : std::filesystem::directory_iterator(".")) {
-      std::filesystem::remove_all(entry.path());
-    }
-    row.make();
-    EXPECT_EQ(OpenedText(), row.expected);
-  }
-}
 
 // Opening some files has effects of its own: opening a FIFO releases a
 // writer waiting for a reader (as opening a serial line hangs it up). The
@@ -210,7 +134,7 @@ TEST_F(PosixPlatformTest, SettingsFileKeepsOffStandardStreams) {
 
 // The name the program was started by, whatever became of its file since;
 // none to tell for an empty or missing argv[0].
-TEST(PosixModuleFileNameTest, IsTheBaseNameOfTheFirstArgument) {
+TEST_F(PosixPlatformTest, ModuleFileNameIsTheBaseNameOfTheFirstArgument) {
   struct Row {
     const char* name;
     std::vector<const char*> argv;
@@ -230,8 +154,8 @@ TEST(PosixModuleFileNameTest, IsTheBaseNameOfTheFirstArgument) {
     std::vector<char*> argv;
     for (const char* arg : row.argv) argv.push_back(const_cast<char*>(arg));
     argv.push_back(nullptr);
-    platform::NativePlatform os(static_cast<int>(row.argv.size()), argv.data());
-    EXPECT_EQ(os.ModuleFileName(), row.expected);
+    platform::InstallNative(static_cast<int>(row.argv.size()), argv.data());
+    EXPECT_EQ(platform::Os().ModuleFileName(), row.expected);
   }
 }
 
@@ -242,6 +166,8 @@ TEST_F(PosixPlatformTest, LaunchTellsWhyNothingStarted) {
         "ELF not really",
         0755);
   Write("doc.txt", "text");
+  // Saved with CR LF line ends: the interpreter is "/bin/sh\r".
+  Write("crlf.sh", "#!/bin/sh\r\necho hi\r\n", 0755);
   ASSERT_EQ(symlink("loop2", "loop1"), 0);
   ASSERT_EQ(symlink("loop1", "loop2"), 0);
   const std::string long_name(300, 'n');
@@ -254,6 +180,7 @@ TEST_F(PosixPlatformTest, LaunchTellsWhyNothingStarted) {
       {dir_ + "/missing", "", ErrorKind::kFileNotFound},
       {dir_ + "/doc.txt/inside", "", ErrorKind::kPathNotFound},
       {dir_ + "/junk", "", ErrorKind::kNotValidProgram},
+      {dir_ + "/crlf.sh", "", ErrorKind::kNoInterpreter},
       {"./loop1", "", ErrorKind::kLinkLoop},
       {"loop1", "", ErrorKind::kLinkLoop},
       {"./" + long_name, "", ErrorKind::kNameTooLong},
@@ -313,8 +240,9 @@ TEST_F(PosixPlatformTest, StartsWhatItFoundHereInTheDirectoryGiven) {
 }
 
 // From a directory deeper than the longest path, a relative name goes
-// through our directory's handle. A script's interpreter opens the path it
-// is handed after the exec, so it keeps the handle; a binary does not.
+// through our directory's handle, which the child keeps: a script's
+// interpreter, or a binfmt_misc handler, opens the path it is handed after
+// the exec. What is missing there is said as such, not as a long name.
 TEST_F(PosixPlatformTest, DeepDirectoryReachesTheFileThroughItsHandle) {
   mkdir("work", 0755);
   const std::string work = dir_ + "/work";
@@ -329,13 +257,18 @@ TEST_F(PosixPlatformTest, DeepDirectoryReachesTheFileThroughItsHandle) {
                              dir_ + "/out\n";
   Write("script", "#!/bin/sh\n" + report, 0755);
   ASSERT_EQ(symlink("/bin/sh", "shell"), 0);
+  Write("orphan", "#!/nowhere/sh\n", 0755);
+  EXPECT_EQ(os_.Launch("./orphan", "", work.c_str()).kind,
+            ErrorKind::kNoInterpreter);
+  EXPECT_EQ(os_.Launch("./missing", "", work.c_str()).kind,
+            ErrorKind::kFileNotFound);
   struct Row {
     const char* program;
     std::string expected;
   };
   const Row rows[] = {
       {"./script", "/proc/self/fd/" + handle + "/./script|" + work + "|yes\n"},
-      {"./shell", "./shell|" + work + "|no\n"},
+      {"./shell", "./shell|" + work + "|yes\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.program);
@@ -406,7 +339,7 @@ TEST_F(PosixPlatformTest, StartedProgramHasItsOwnSessionAndDefaultSignals) {
   struct sigaction saved_pipe, saved_size;
   sigaction(SIGPIPE, nullptr, &saved_pipe);
   sigaction(SIGXFSZ, nullptr, &saved_size);
-  platform::NativePlatform ignoring(1, &argv0_);  // ignores them here
+  platform::InstallNative(1, &argv0_);  // ignores them here
   sigset_t blocked, saved_mask;
   sigemptyset(&blocked);
   sigaddset(&blocked, SIGUSR1);
@@ -445,6 +378,139 @@ TEST_F(PosixPlatformTest, StartedProgramHasItsOwnSessionAndDefaultSignals) {
   EXPECT_EQ(ignored & (bit(SIGPIPE) | bit(SIGXFSZ)), 0u);
   EXPECT_EQ(blocked_there, 0u);
   ReapChildren();
+}
+
+// Input left non-blocking by whoever started us is waited on: the Enter
+// prompt must not take "nothing yet" for the end of input.
+TEST_F(PosixPlatformTest, NonBlockingInputIsWaitedOn) {
+  int input[2];
+  ASSERT_EQ(pipe(input), 0);
+  fcntl(input[0], F_SETFL, fcntl(input[0], F_GETFL) | O_NONBLOCK);
+  int saved = dup(STDIN_FILENO);
+  dup2(input[0], STDIN_FILENO);
+  close(input[0]);
+  std::thread typist([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(write(input[1], "\r\n", 2), 2);
+  });
+  char buffer[8];
+  std::size_t count = os_.ReadStdin(buffer, sizeof buffer);
+  typist.join();
+  dup2(saved, STDIN_FILENO);
+  close(saved);
+  close(input[1]);
+  EXPECT_EQ(count, 2u);
+}
+
+// The box is drawn in UTF-8 only on a terminal whose locale says UTF-8, as
+// the C library reads the locale from the environment.
+TEST_F(PosixPlatformTest, TakesUtf8OnATerminalWhoseLocaleSaysSo) {
+  struct Row {
+    const char* name;
+    const char* lc_all;
+    const char* lc_ctype;
+    const char* lang;
+    bool terminal;
+    bool utf8;
+  };
+  const Row rows[] = {
+      {"LANG", nullptr, nullptr, "C.UTF-8", true, true},
+      {"another spelling, a modifier", nullptr, nullptr, "de_DE.utf8@euro",
+       true, true},
+      {"LC_CTYPE before LANG", nullptr, "en_US.UTF-8", "C", true, true},
+      {"LC_ALL before both", "C", "en_US.UTF-8", "en_US.UTF-8", true, false},
+      {"an empty one is passed over", "", nullptr, "C.UTF-8", true, true},
+      {"another character set", nullptr, nullptr, "ru_RU.KOI8-R", true, false},
+      {"none at all", nullptr, nullptr, nullptr, true, false},
+      {"a pipe", nullptr, nullptr, "C.UTF-8", false, false},
+  };
+  int leader = -1;
+  int follower = -1;
+  ASSERT_EQ(openpty(&leader, &follower, nullptr, nullptr, nullptr), 0);
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+  std::string saved_values[3];
+  bool had[3];
+  for (int i = 0; i < 3; ++i) {
+    const char* value = std::getenv(names[i]);
+    had[i] = value != nullptr;
+    if (value) saved_values[i] = value;
+  }
+  int saved = dup(STDOUT_FILENO);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const char* values[] = {row.lc_all, row.lc_ctype, row.lang};
+    for (int i = 0; i < 3; ++i) {
+      values[i] ? setenv(names[i], values[i], 1) : unsetenv(names[i]);
+    }
+    dup2(row.terminal ? follower : pipe_ends[1], STDOUT_FILENO);
+    bool utf8 = os_.StdoutTakesUtf8();
+    dup2(saved, STDOUT_FILENO);
+    EXPECT_EQ(utf8, row.utf8);
+  }
+  for (int i = 0; i < 3; ++i) {
+    had[i] ? setenv(names[i], saved_values[i].c_str(), 1) : unsetenv(names[i]);
+  }
+  for (int fd : {saved, leader, follower, pipe_ends[0], pipe_ends[1]}) {
+    close(fd);
+  }
+}
+
+// Runs `body` in a child with a mount namespace of its own (and a user
+// namespace where we are not root), so that it may mount over what it
+// likes; its exit code, or -1 when no namespace could be had.
+int InMountNamespace(const std::function<int()>& body) {
+  pid_t child = fork();
+  if (child == 0) {
+    int flags = CLONE_NEWNS | (geteuid() == 0 ? 0 : CLONE_NEWUSER);
+    if (unshare(flags) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      _exit(125);
+    }
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status)) return -2;
+  return WEXITSTATUS(status) == 125 ? -1 : WEXITSTATUS(status);
+}
+
+// A program on a noexec mount is refused as a shell refuses it; it is not
+// handed to the opener as a document.
+TEST_F(PosixPlatformTest, ProgramOnANoexecMountIsRefused) {
+  mkdir("noexec", 0755);
+  int code = InMountNamespace([&] {
+    if (mount("none", "noexec", "tmpfs", MS_NOEXEC, nullptr) != 0) return 125;
+    Write("noexec/prog", "#!/bin/sh\nexit 0\n", 0755);
+    setenv("PATH", "/nowhere", 1);  // no opener to be handed it
+    platform::OsError result = os_.Launch("./noexec/prog", "", "");
+    return result.kind == ErrorKind::kAccessDenied ? 0 : 1;
+  });
+  if (code == -1) GTEST_SKIP() << "no mount namespace here";
+  EXPECT_EQ(code, 0);
+}
+
+// Without a /dev/null (a chroot, a container without /dev), a program
+// started from a terminal keeps the input it has instead of failing.
+TEST_F(PosixPlatformTest, StartsWithoutDevNull) {
+  int leader = -1;
+  int follower = -1;
+  ASSERT_EQ(openpty(&leader, &follower, nullptr, nullptr, nullptr), 0);
+  const std::string out = dir_ + "/out";
+  int code = InMountNamespace([&] {
+    if (mount("none", "/dev", "tmpfs", 0, nullptr) != 0) return 125;
+    dup2(follower, STDIN_FILENO);
+    Write("prog", "#!/bin/sh\necho started > " + out + "\n", 0755);
+    platform::OsError result = os_.Launch("./prog", "", "");
+    return result.kind == ErrorKind::kNone && WaitForLine(out) == "started\n"
+               ? 0
+               : 1;
+  });
+  close(leader);
+  close(follower);
+  if (code == -1) GTEST_SKIP() << "no mount namespace here";
+  EXPECT_EQ(code, 0);
 }
 
 }  // namespace

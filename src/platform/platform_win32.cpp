@@ -1,11 +1,12 @@
-// Win32 calls only; no decisions here.
+// Win32 calls only; the rules they serve are portable code beside this
+// file.
 #include <windows.h>
 // These need windows.h first.
 #include <objbase.h>
 #include <shellapi.h>
 
 #include "platform/clock_guard.h"
-#include "platform/native_platform.h"
+#include "platform/path_info.h"
 #include "platform/windows_rules.h"
 #include "support/command_line_split.h"
 #include "support/view.h"
@@ -39,9 +40,6 @@ class WindowsFile final : public File {
  private:
   HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
-
-WindowsFile g_file;
-ClockGuard g_clock;
 
 // Runs in whatever state the fault left: no allocation, no console channel
 // (its buffer may be half written, and what it holds is lost as after
@@ -81,141 +79,177 @@ extern "C" [[noreturn]] void __wrap___stack_chk_fail() {
   EndWithFault(STATUS_STACK_BUFFER_OVERRUN, __builtin_return_address(0));
 }
 
-// The runtime's argv follows other quoting rules: the raw line is split by
-// the program's own, on first use.
-NativePlatform::NativePlatform(int, char**) {
-  SetUnhandledExceptionFilter(EndOnFault);
-}
+namespace {
 
-ArgumentList NativePlatform::Arguments() {
-  if (!arguments_.values) {
-    // Kept until the process ends, as the OS keeps the raw line.
-    std::string_view line = GetCommandLineA();
-    TokenCount count = SplitCommandLine(line, nullptr);
-    arguments_ = SplitArguments(
-        line, static_cast<char*>(AllocateOrReport(count.bytes + 1, 1)),
-        static_cast<const char**>(
-            AllocateOrReport(count.tokens + 1, sizeof(const char*))));
-  }
-  return arguments_;
-}
-
-OutputKind NativePlatform::StdoutKind() {
-  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (out == nullptr || out == INVALID_HANDLE_VALUE)
-    return OutputKind::kUnusable;
-  DWORD type = GetFileType(out);
-  if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) {
-    return OutputKind::kUnusable;
-  }
-  return type == FILE_TYPE_CHAR ? OutputKind::kCharDevice : OutputKind::kOther;
-}
-
-// One call, and a short count is taken as all written: a console under
-// code page 65001 (Windows 7) counts characters, not bytes, and a second
-// call would write the tail again.
-bool NativePlatform::WriteStdout(const char* data, std::size_t size) {
-  DWORD written = 0;
-  return WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), data,
-                   static_cast<DWORD>(size), &written, nullptr);
-}
-
-ReadResult NativePlatform::ReadStdin(char* buffer, std::size_t size) {
-  ReadResult result = ReadHandle(GetStdHandle(STD_INPUT_HANDLE), buffer, size);
-  return {result.count, false};
-}
-
-// A name that cannot be looked at counts as missing. A link may lead it to
-// a device, whose reads may never end: only a disk file counts.
-Opened NativePlatform::OpenFile(const char* name) {
-  DWORD attributes = GetFileAttributesA(name);
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    return {nullptr, ErrorKind::kFileNotFound};
-  }
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-    return {nullptr, ErrorKind::kNotAFile};
-  }
-  HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return {nullptr, ErrorKind::kOther};
-  if (GetFileType(file) != FILE_TYPE_DISK) {
-    CloseHandle(file);
-    return {nullptr, ErrorKind::kNotAFile};
-  }
-  g_file.Attach(file);
-  return {&g_file, ErrorKind::kNone};
-}
-
-bool NativePlatform::ListNames(Bytes& names) {
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA("*", &found);
-  if (search == INVALID_HANDLE_VALUE) return false;
-  do {
-    names.Append(found.cFileName);
-    names.Append('\0');
-  } while (FindNextFileA(search, &found));
-  FindClose(search);
-  return true;
-}
-
-// The performance counter is fine-grained and does not wrap, but on some
-// multi-processor machines and chipsets it steps back or leaps; GetTickCount
-// is the steady one to hold it to (XP has no GetTickCount64). The counter's
-// product is split so that it cannot overflow.
-std::uint64_t NativePlatform::ClockMs() {
-  LARGE_INTEGER count;
-  LARGE_INTEGER frequency;
-  QueryPerformanceCounter(&count);
-  DWORD ticks = GetTickCount();
-  QueryPerformanceFrequency(&frequency);
-  auto counted = static_cast<std::uint64_t>(count.QuadPart);
-  auto per_second = static_cast<std::uint64_t>(frequency.QuadPart);
-  return g_clock.Elapsed(
-      {counted / per_second * 1000 + counted % per_second * 1000 / per_second,
-       static_cast<std::uint32_t>(ticks)});
-}
-
-void NativePlatform::SleepMilliseconds(unsigned milliseconds) {
-  Sleep(milliseconds);
-}
-
-// The shell starts a program in our own folder when `directory` is missing,
-// and cuts parameters that do not fit: both are refused first. It wants COM
-// in a single-threaded apartment: documents and addresses whose handler is
-// a shell extension or a DDE association fail without it.
-OsError NativePlatform::Launch(const char* name, const char* params,
-                               const char* directory) {
-  if (!FitsOneCommandLine(name, params)) {
-    return {ErrorKind::kArgumentsTooLong, 0};
-  }
-  if (directory[0] != '\0') {
-    DWORD attributes = GetFileAttributesA(directory);
-    if (attributes == INVALID_FILE_ATTRIBUTES ||
-        !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      return {ErrorKind::kPathNotFound, 0};
+class NativePlatform final : public Platform {
+ public:
+  OutputKind StdoutKind() override {
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out == nullptr || out == INVALID_HANDLE_VALUE) {
+      return OutputKind::kUnusable;
     }
+    DWORD type = GetFileType(out);
+    if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) {
+      return OutputKind::kUnusable;
+    }
+    return type == FILE_TYPE_CHAR ? OutputKind::kCharDevice
+                                  : OutputKind::kOther;
   }
-  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-  HINSTANCE result =
-      ShellExecuteA(nullptr, nullptr, name, params, directory, SW_SHOWNORMAL);
-  return FromShellResult(reinterpret_cast<INT_PTR>(result));
-}
 
-std::string_view NativePlatform::ModuleFileName() {
-  // Static: the report that asks may be short of memory and stack. In .bss
-  // by name, or MinGW's -fdata-sections would put the 32 KiB in the exe.
-  [[gnu::section(".bss")]] static char path[32768];
-  DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-  if (length == 0 || length >= sizeof path) return {};  // cut short
-  return BaseName(std::string_view(path, length), "\\/:");
-}
+  // Only a console has a mode, and an output code page to go with it.
+  bool StdoutTakesUtf8() override {
+    DWORD mode;
+    return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) &&
+           GetConsoleOutputCP() == CP_UTF8;
+  }
 
-std::uint32_t NativePlatform::CodeOffset(const void* address) {
-  auto base = reinterpret_cast<std::uintptr_t>(GetModuleHandleA(nullptr));
-  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address) -
-                                    base);
-}
+  // One call, and a short count is taken as all written: a console under
+  // code page 65001 (Windows 7) counts characters, not bytes, and a second
+  // call would write the tail again.
+  bool WriteStdout(const char* data, std::size_t size) override {
+    DWORD written = 0;
+    return WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), data,
+                     static_cast<DWORD>(size), &written, nullptr);
+  }
 
-void NativePlatform::Exit(int code) { ExitProcess(static_cast<UINT>(code)); }
+  std::size_t ReadStdin(char* buffer, std::size_t size) override {
+    return ReadHandle(GetStdHandle(STD_INPUT_HANDLE), buffer, size).count;
+  }
+
+  // A name that cannot be looked at counts as missing. A link may lead it
+  // to a device, whose reads may never end: only a disk file counts.
+  Opened OpenFile(const char* name) override {
+    DWORD attributes = GetFileAttributesA(name);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      return {nullptr, ErrorKind::kFileNotFound};
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+      return {nullptr, ErrorKind::kNotAFile};
+    }
+    HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return {nullptr, ErrorKind::kOther};
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+      CloseHandle(file);
+      return {nullptr, ErrorKind::kNotAFile};
+    }
+    file_.Attach(file);
+    return {&file_, ErrorKind::kNone};
+  }
+
+  bool ListNames(Bytes& names) override {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA("*", &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    do {
+      names.Append(found.cFileName);
+      names.Append('\0');
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return true;
+  }
+
+  // The performance counter is fine-grained and does not wrap, but on some
+  // multi-processor machines and chipsets it steps back or leaps;
+  // GetTickCount is the steady one to hold it to (XP has no
+  // GetTickCount64). The counter's product is split so that it cannot
+  // overflow.
+  std::uint64_t ClockMs() override {
+    LARGE_INTEGER count;
+    LARGE_INTEGER frequency;
+    QueryPerformanceCounter(&count);
+    DWORD ticks = GetTickCount();
+    QueryPerformanceFrequency(&frequency);
+    auto counted = static_cast<std::uint64_t>(count.QuadPart);
+    auto per_second = static_cast<std::uint64_t>(frequency.QuadPart);
+    return clock_.Elapsed(
+        {counted / per_second * 1000 + counted % per_second * 1000 / per_second,
+         static_cast<std::uint32_t>(ticks)});
+  }
+
+  void SleepMilliseconds(unsigned milliseconds) override {
+    Sleep(milliseconds);
+  }
+
+  std::size_t LaunchLimit() override { return kLongestCommandLine; }
+
+  // The shell starts a program in our own folder when `directory` is
+  // missing, and cuts parameters that do not fit: both are refused first.
+  // It wants COM in a single-threaded apartment: documents and addresses
+  // whose handler is a shell extension or a DDE association fail without
+  // it.
+  OsError Launch(const char* name, const char* params,
+                 const char* directory) override {
+    if (!FitsOneCommandLine(name, params)) {
+      return {ErrorKind::kArgumentsTooLong, 0};
+    }
+    if (directory[0] != '\0') {
+      OsError directory_check = CheckDirectory(LookAtDirectory(directory));
+      if (directory_check.kind != ErrorKind::kNone) return directory_check;
+    }
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    HINSTANCE result =
+        ShellExecuteA(nullptr, nullptr, name, params, directory, SW_SHOWNORMAL);
+    return FromShellResult(reinterpret_cast<INT_PTR>(result));
+  }
+
+  std::string_view ModuleFileName() override {
+    // Static: the report that asks may be short of memory and stack. In
+    // .bss by name, or MinGW's -fdata-sections would put the 32 KiB in the
+    // exe.
+    [[gnu::section(".bss")]] static char path[32768];
+    DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    if (length == 0 || length >= sizeof path) return {};  // cut short
+    return BaseName(std::string_view(path, length), "\\/:");
+  }
+
+  std::uint32_t CodeOffset(const void* address) override {
+    auto base = reinterpret_cast<std::uintptr_t>(GetModuleHandleA(nullptr));
+    return static_cast<std::uint32_t>(
+        reinterpret_cast<std::uintptr_t>(address) - base);
+  }
+
+  void Exit(int code) override { ExitProcess(static_cast<UINT>(code)); }
+
+ private:
+  // A process's working directory holds at most MAX_PATH - 2 characters,
+  // though a longer one may be looked at.
+  static PathInfo LookAtDirectory(const char* directory) {
+    PathInfo info;
+    char full[MAX_PATH];
+    DWORD length = GetFullPathNameA(directory, sizeof full, full, nullptr);
+    if (length > 0 && length < sizeof full && full[length - 1] == '\\') {
+      --length;
+    }
+    if (length == 0 || length > MAX_PATH - 2) {
+      info.error = {ErrorKind::kNameTooLong, 0};
+      return info;
+    }
+    DWORD attributes = GetFileAttributesA(directory);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return info;
+    info.kind = attributes & FILE_ATTRIBUTE_DIRECTORY ? FileKind::kDirectory
+                                                      : FileKind::kRegular;
+    return info;
+  }
+
+  WindowsFile file_;
+  ClockGuard clock_;
+};
+
+}  // namespace
+
+// The runtime's argv follows other quoting rules: the raw line is split by
+// the program's own, and kept until the process ends, as the OS keeps it.
+ArgumentList InstallNative(int, char**) {
+  SetUnhandledExceptionFilter(EndOnFault);
+  static NativePlatform os;
+  Install(&os);
+  std::string_view line = GetCommandLineA();
+  TokenCount count = SplitCommandLine(line, nullptr);
+  return SplitArguments(
+      line, static_cast<char*>(AllocateOrReport(count.bytes + 1, 1)),
+      static_cast<const char**>(
+          AllocateOrReport(count.tokens + 1, sizeof(const char*))));
+}
 
 }  // namespace platform

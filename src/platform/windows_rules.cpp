@@ -9,7 +9,7 @@ namespace platform {
 bool FitsOneCommandLine(std::string_view name, std::string_view params) {
   // Two quotes, the blank and the NUL. The sum cannot overflow: both
   // strings are in memory at once.
-  return name.size() + params.size() + 4 <= 32767;
+  return name.size() + params.size() + 4 <= kLongestCommandLine;
 }
 
 OsError FromShellResult(std::intptr_t code) {

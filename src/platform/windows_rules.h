@@ -10,6 +10,9 @@
 
 namespace platform {
 
+/// The longest command line, counting its NUL.
+inline constexpr std::size_t kLongestCommandLine = 32767;
+
 /// Whether `name`, quoted, a blank and `params` fit in one command line
 /// (32,767 characters with its NUL), which the shell would cut.
 bool FitsOneCommandLine(std::string_view name, std::string_view params);

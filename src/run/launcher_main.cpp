@@ -1,18 +1,46 @@
 #include "run/launcher_main.h"
 
+#include "console/console_out.h"
+#include "console/report.h"
 #include "console/screens.h"
 #include "launch/countdown.h"
-#include "platform/platform.h"
 #include "run/command_line.h"
 #include "settings/settings.h"
 
-void LauncherMain() {
+int LauncherMain(const platform::ArgumentList& arguments) {
+  ConsoleOutput& out = ConsoleOut();
   WriteBanner();
-  if (IsHelpSwitch(FirstArgument(platform::Os().Arguments()))) ShowHelp();
-  // Errors end the run where they are found: the settings stage shows its
-  // error screens and reports a bad delay, a failed launch its own screen,
-  // and memory running out elsewhere ends in the out-of-memory report.
-  LaunchSettings settings = ReadSettings();
-  CountDownAndLaunch(settings);
-  EndProcess(0);
+  if (IsHelpSwitch(FirstArgument(arguments))) {
+    ShowHelp();
+    return 0;
+  }
+  out.Write("reading ini...");
+  out.Flush();  // on the console while the file is opened
+  SettingsRead read = ReadSettings();
+  switch (read.outcome) {
+    case SettingsOutcome::kNotFound:
+      ShowError("Tolvarin.ini not found!");
+      return 0;
+    case SettingsOutcome::kNotAnInteger:
+      ReportUnhandledError(EConvertError(read.message, read.raised_at));
+    case SettingsOutcome::kNegativeDelay:
+      BeginErrorScreen();
+      WriteDelayLine(read);
+      out.Write(" is not positive value!");
+      FinishErrorScreen();
+      return 0;
+    case SettingsOutcome::kRead:
+      break;
+  }
+  out.Write("  ...done!\r\n");
+  const LaunchSettings& settings = read.settings;
+  platform::OsError launch =
+      CountDownAndLaunch(settings.Delay, settings.ProgName, settings.ProgParams,
+                         settings.ProgDirectory);
+  if (launch.kind != platform::ErrorKind::kNone) {
+    BeginErrorScreen();
+    WriteLaunchFailure(launch);
+    FinishErrorScreen();
+  }
+  return 0;
 }

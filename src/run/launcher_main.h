@@ -1,5 +1,7 @@
 #pragma once
 
-/// The whole run: banner, help switch, settings, countdown and launch.
-/// Ends the process on every path.
-[[noreturn]] void LauncherMain();
+#include "platform/platform.h"
+
+/// The whole run: banner, help switch, settings, countdown and launch, with
+/// the screen each ending calls for. Returns the exit code.
+int LauncherMain(const platform::ArgumentList& arguments);

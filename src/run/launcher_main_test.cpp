@@ -33,8 +33,7 @@ TEST_F(LauncherMainTest, HelpSwitchShowsHelpWithoutReadingSettings) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     FakePlatform& fake = NewFake();
-    fake.SetArgv({"tolvarin.exe", row.argument});
-    EXPECT_EQ(ExitCodeOf([] { LauncherMain(); }), 0);
+    EXPECT_EQ(LauncherMain(Argv{"tolvarin.exe", row.argument}), 0);
     std::string rest = AfterBanner(fake.output);
     if (row.help) {
       EXPECT_EQ(
@@ -49,43 +48,76 @@ TEST_F(LauncherMainTest, HelpSwitchShowsHelpWithoutReadingSettings) {
   }
 }
 
-// Each way a run ends: its last screen, its exit code, whether it launched
-// and whether it waited for Enter.
-TEST_F(LauncherMainTest, EachEndingHasItsExitCode) {
+// Notes what had reached standard output when the file was opened.
+class WatchingPlatform : public FakePlatform {
+ public:
+  std::string output_at_open;
+
+  platform::Opened OpenFile(const char* name) override {
+    output_at_open = output;
+    return FakePlatform::OpenFile(name);
+  }
+};
+
+// On a console the progress text is there while the file is opened, and
+// "  ...done!" completes its line.
+TEST_F(LauncherMainTest, ProgressTextIsOutBeforeTheFileOpens) {
+  for (auto kind :
+       {platform::OutputKind::kCharDevice, platform::OutputKind::kOther}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    WatchingPlatform& fake = NewFake<WatchingPlatform>();
+    fake.stdout_kind = kind;
+    fake.files["Tolvarin.ini"] = "0\r\nprog\r\n";
+    EXPECT_EQ(LauncherMain(Argv{"tolvarin"}), 0);
+    // A pipe gets it with the rest, in 128-byte pieces.
+    EXPECT_EQ(fake.output_at_open == kBanner + "reading ini...",
+              kind == platform::OutputKind::kCharDevice);
+    EXPECT_EQ(AfterBanner(fake.output).rfind("reading ini...  ...done!\r\n", 0),
+              0u);
+  }
+}
+
+// Each ending that returns: its last screen, whether it launched and
+// whether it waited for Enter. The exit code is 0 for all of them.
+TEST_F(LauncherMainTest, EachEndingShowsItsScreen) {
   struct Row {
     const char* name;
     std::string settings;
-    int exit_code;
+    platform::OsError launch_result;
     std::string after_banner;
     bool launched;
   };
+  const std::string typical =
+      "reading ini...  ...done!\r\n"
+      "Launch RunDLL32.exe user,ExitWindows\r\n"
+      "in C:\\WINDOWS\r\n"
+      "\r\n"
+      "3 second remain...\r\n"
+      "2 second remain...\r\n"
+      "1 second remain...\r\n"
+      "       ...execution!\r\n";
+  const std::string settings =
+      "3\r\nRunDLL32.exe\r\nuser,ExitWindows\r\nC:\\WINDOWS\r\n";
   const Row rows[] = {
-      {"typical run",
-       "3\r\nRunDLL32.exe\r\nuser,ExitWindows\r\nC:\\WINDOWS\r\n", 0,
-       // Written to a pipe: all of it goes out when the process ends.
-       "reading ini...  ...done!\r\n"
-       "Launch RunDLL32.exe user,ExitWindows\r\n"
-       "in C:\\WINDOWS\r\n"
-       "\r\n"
-       "3 second remain...\r\n"
-       "2 second remain...\r\n"
-       "1 second remain...\r\n"
-       "       ...execution!\r\n",
+      {"typical run", settings, {}, typical, true},
+      {"launch failed",
+       settings,
+       {platform::ErrorKind::kFileNotFound, 2},
+       typical + ErrorScreen("Launch failed: file not found!"),
        true},
-      {"delay no integer", "abc\r\nprog\r\n", 1,
-       "reading ini...Exception EConvertError in module tolvarin.exe at "
-       "1234ABCD.\n'abc' is not a valid integer value.\r\n",
+      {"negative delay",
+       "-1\r\nprog\r\n",
+       {},
+       "reading ini..." + ErrorScreen("-1 is not positive value!"),
        false},
-      {"negative delay", "-1\r\nprog\r\n", 0,
-       "reading ini..." + ErrorScreen("-1 is not positive value!"), false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     FakePlatform& fake = NewFake();
-    fake.SetArgv({"tolvarin.exe"});
     fake.files["Tolvarin.ini"] = row.settings;
+    fake.launch_result = row.launch_result;
     fake.input = "\r\n";
-    EXPECT_EQ(ExitCodeOf([] { LauncherMain(); }), row.exit_code);
+    EXPECT_EQ(LauncherMain(Argv{"tolvarin.exe"}), 0);
     EXPECT_EQ(AfterBanner(fake.output), row.after_banner);
     ASSERT_EQ(fake.launches.size(), row.launched ? 1u : 0u);
     if (row.launched) {
@@ -94,10 +126,21 @@ TEST_F(LauncherMainTest, EachEndingHasItsExitCode) {
       EXPECT_EQ(fake.launches[0].directory, "C:\\WINDOWS");
       EXPECT_EQ(fake.sleeps, (std::vector<unsigned>{1000, 1000, 1000}));
     }
-    // Only the error screen waits for Enter.
+    // Only the error screens wait for Enter.
     EXPECT_EQ(fake.input_taken,
               row.after_banner.find("ERROR:") != std::string::npos ? 2u : 0u);
   }
+}
+
+// A delay that is no integer ends the process in the report, exit code 1,
+// with no Enter prompt and nothing launched.
+TEST_F(LauncherMainTest, DelayThatIsNoIntegerEndsInTheReport) {
+  FakePlatform& fake = NewFake();
+  fake.files["Tolvarin.ini"] = "abc\r\nprog\r\n";
+  EXPECT_EXIT(LauncherMain(Argv{"tolvarin.exe"}), ::testing::ExitedWithCode(1),
+              "reading ini\\.\\.\\.Exception EConvertError in module "
+              "tolvarin\\.exe at 1234ABCD\\.\n'abc' is not a valid integer "
+              "value\\.\r\n$");
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
+#include "console/console_out.h"
 #include "console/report.h"
-#include "platform/native_platform.h"
+#include "platform/platform.h"
 #include "run/launcher_main.h"
 #include "support/bytes.h"
 
+// The one way out, but for the last-resort report and what can strike
+// anywhere (memory running out, a fault).
 int main(int argc, char** argv) {
-  platform::NativePlatform os(argc, argv);
   SetOutOfMemoryHandler(ReportOutOfMemory);
-  platform::Install(&os);
-  LauncherMain();
+  int exit_code = LauncherMain(platform::InstallNative(argc, argv));
+  ConsoleOut().WriteOut();
+  return exit_code;
 }

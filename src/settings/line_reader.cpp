@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "support/view.h"
+
 namespace {
 
 constexpr char kCr = '\r';
@@ -69,13 +71,8 @@ bool LineReader::FillBlock() {
 
 bool LineReader::NextPiece(std::string_view& piece) { return Scan(piece); }
 
-void LineReader::ReadLine(Bytes& line) {
+void LineReader::ReadLine(Bytes& line, std::size_t most) {
   line.Clear();
   std::string_view piece;
-  while (Scan(piece)) line.Append(piece);
-}
-
-void LineReader::Restart() {
-  next_ = size_ = text_end_ = 0;
-  ended_ = skip_lf_ = line_done_ = false;
+  while (Scan(piece)) line.Append(Head(piece, most - line.size()));
 }

@@ -23,10 +23,9 @@ class LineReader {
   /// failed read ends the line with what was read so far; the next line
   /// reads again.
   bool NextPiece(std::string_view& piece);
-  /// The next line into `line`, whose storage is reused.
-  void ReadLine(Bytes& line);
-  /// Forgets what was read, for a source that went back to its start.
-  void Restart();
+  /// The next line into `line`, whose storage is reused: its first `most`
+  /// bytes, the rest read past.
+  void ReadLine(Bytes& line, std::size_t most);
 
  private:
   bool FillBlock();

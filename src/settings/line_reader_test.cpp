@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -46,7 +47,7 @@ Lines ReadLines(LineReader& reader, std::size_t count) {
   Lines lines;
   Bytes line;
   for (std::size_t i = 0; i < count; ++i) {
-    reader.ReadLine(line);
+    reader.ReadLine(line, SIZE_MAX);
     lines.emplace_back(line.view());
   }
   return lines;

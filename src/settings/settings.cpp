@@ -4,7 +4,6 @@
 
 #include "console/console_out.h"
 #include "console/report.h"
-#include "console/screens.h"
 #include "platform/platform.h"
 #include "settings/delay_line.h"
 #include "settings/int_conversion.h"
@@ -45,29 +44,6 @@ DelayLine ReadDelayLine(LineReader& reader) {
   return line;
 }
 
-namespace {
-
-// A negative delay is shown as read. When the line was too long to keep,
-// it is read again from the file, piece by piece; a file that cannot go
-// back to its start shows the part that was kept, its first 4,066 bytes.
-[[noreturn]] void ShowNegativeDelay(const DelayLine& line, platform::File& file,
-                                    LineReader& reader) {
-  constexpr std::string_view kNotPositive = " is not positive value!";
-  if (line.whole || !file.Rewind()) {
-    BeginErrorScreen();
-    ConsoleOut().Write(line.head);
-  } else {
-    reader.Restart();
-    BeginErrorScreen();
-    std::string_view piece;
-    while (reader.NextPiece(piece)) ConsoleOut().Write(piece);
-  }
-  ConsoleOut().Write(kNotPositive);
-  FinishErrorScreen();
-}
-
-}  // namespace
-
 void ConvertErrorMessage(std::string_view line, Bytes& message) {
   if (line.size() > kLongestQuotedLine) {
     message.Append("Format result longer than 4096 characters");
@@ -83,7 +59,8 @@ platform::File* OpenSettingsFile() {
   platform::Platform& os = platform::Os();
   platform::Opened exact = os.OpenFile(kSettingsFileName);
   if (exact.error != ErrorKind::kFileNotFound &&
-      exact.error != ErrorKind::kNotAFile) {
+      exact.error != ErrorKind::kNotAFile &&
+      exact.error != ErrorKind::kLinkLoop) {
     return exact.file;
   }
   Bytes names;
@@ -106,26 +83,45 @@ platform::File* OpenSettingsFile() {
   }
 }
 
-LaunchSettings ReadSettings() {
-  ConsoleOut().Write("reading ini...");
-  ConsoleOut().Flush();
-  platform::File* file = OpenSettingsFile();
-  if (!file) ShowError("Tolvarin.ini not found!");
+SettingsRead ReadSettings() {
+  SettingsRead read;
+  read.file = OpenSettingsFile();
+  if (!read.file) {
+    read.outcome = SettingsOutcome::kNotFound;
+    return read;
+  }
   // On the error paths below the file stays open until the process ends.
-  LineReader reader(*file);
+  LineReader reader(*read.file);
   DelayLine delay = ReadDelayLine(reader);
   if (!delay.value) {
-    Bytes message;
-    ConvertErrorMessage(delay.head, message);
-    ReportUnhandledError(EConvertError(message, CallerAddress()));
+    read.outcome = SettingsOutcome::kNotAnInteger;
+    ConvertErrorMessage(delay.head, read.message);
+    read.raised_at = CallerAddress();
+    return read;
   }
-  if (*delay.value < 0) ShowNegativeDelay(delay, *file, reader);
-
-  LaunchSettings settings;
+  if (*delay.value < 0) {
+    read.outcome = SettingsOutcome::kNegativeDelay;
+    read.message = static_cast<Bytes&&>(delay.head);
+    return read;
+  }
+  LaunchSettings& settings = read.settings;
   settings.Delay = *delay.value;
-  reader.ReadLine(settings.ProgName);
-  reader.ReadLine(settings.ProgParams);
-  reader.ReadLine(settings.ProgDirectory);
-  file->Close();
-  return settings;
+  const std::size_t kept = platform::Os().LaunchLimit() + 1;
+  reader.ReadLine(settings.ProgName, kept);
+  reader.ReadLine(settings.ProgParams, kept);
+  reader.ReadLine(settings.ProgDirectory, kept);
+  read.file->Close();
+  read.file = nullptr;
+  return read;
+}
+
+// A line too long to keep is read again, piece by piece.
+void WriteDelayLine(const SettingsRead& read) {
+  if (!read.file->Rewind()) {
+    ConsoleOut().WriteValue(read.message);
+    return;
+  }
+  LineReader reader(*read.file);
+  std::string_view piece;
+  while (reader.NextPiece(piece)) ConsoleOut().WriteValue(piece);
 }

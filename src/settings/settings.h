@@ -16,10 +16,28 @@ struct LaunchSettings {
 
 inline constexpr char kSettingsFileName[] = "Tolvarin.ini";
 
-/// Reads the settings file. Ends the run on the error screen when it does
-/// not open or the delay is negative, in the report when the delay is no
-/// integer.
-LaunchSettings ReadSettings();
+enum class SettingsOutcome { kRead, kNotFound, kNotAnInteger, kNegativeDelay };
+
+/// What reading the settings file came to.
+struct SettingsRead {
+  SettingsOutcome outcome = SettingsOutcome::kRead;
+  LaunchSettings settings;  // when kRead
+  /// kNotAnInteger: the EConvertError's message, raised at `raised_at`.
+  /// kNegativeDelay: line 1, or its first 4,066 bytes.
+  Bytes message;
+  const void* raised_at = nullptr;
+  /// Open after kNegativeDelay, as the process holds it until it ends.
+  platform::File* file = nullptr;
+};
+
+/// Reads the settings file. Lines 2 to 4 are kept up to one byte past the
+/// platform's LaunchLimit(): a longer line costs no more, and is refused
+/// at launch as that one byte already is.
+SettingsRead ReadSettings();
+
+/// Writes line 1 of a read that found the delay negative, as the file
+/// holds it: read again, or as kept where the file cannot go back.
+void WriteDelayLine(const SettingsRead& read);
 
 /// The working directory's settings file by its exact name or, when that is
 /// missing or no file, the first in byte order in another letter case.

@@ -9,10 +9,9 @@
 #include <string>
 
 #include "console/console_out.h"
-#include "console/report.h"
 #include "fake_platform.h"
-#include "screen_texts.h"
 #include "settings/delay_line.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -22,59 +21,35 @@ using namespace std::string_literals;
 
 const std::string kByteOrderMark = "\xEF\xBB\xBF";
 
-// Notes what had reached standard output when the file was opened.
-class WatchingPlatform : public FakePlatform {
- public:
-  std::string output_at_open;
-
-  platform::Opened OpenFile(const char* name) override {
-    output_at_open = output;
-    return FakePlatform::OpenFile(name);
-  }
-};
-
-// Reads the given settings file; fails the test if the run ends.
+// Reads the given settings file; fails the test unless it reads whole.
 LaunchSettings ReadFrom(FakePlatform& fake, const std::string& content) {
   fake.files["Tolvarin.ini"] = content;
-  LaunchSettings settings;
-  EXPECT_EQ(ExitCodeOf([&] { settings = ReadSettings(); }), std::nullopt);
-  ConsoleOut().WriteOut();
-  return settings;
+  SettingsRead read = ReadSettings();
+  EXPECT_EQ(read.outcome, SettingsOutcome::kRead);
+  EXPECT_EQ(fake.output, "");  // the stage itself writes nothing
+  return static_cast<LaunchSettings&&>(read.settings);
 }
 
-// The message of the EConvertError the file ends in, taken from the
-// report; fails the test unless the run ends there with exit code 1.
+// The message of the EConvertError the file ends in; fails the test unless
+// that is how reading it ends.
 std::string ConvertErrorOf(FakePlatform& fake, const std::string& content) {
   fake.files["Tolvarin.ini"] = content;
-  EXPECT_EQ(ExitCodeOf([] { ReadSettings(); }), 1);
-  const std::string head =
-      "reading ini...Exception EConvertError in module tolvarin.exe at "
-      "1234ABCD.\n";
-  EXPECT_EQ(fake.output.rfind(head, 0), 0u) << fake.output;
-  EXPECT_EQ(fake.output.substr(fake.output.size() - 2), "\r\n");
-  return fake.output.substr(head.size(), fake.output.size() - head.size() - 2);
+  SettingsRead read = ReadSettings();
+  EXPECT_EQ(read.outcome, SettingsOutcome::kNotAnInteger);
+  EXPECT_NE(read.raised_at, nullptr);
+  return std::string(read.message.view());
 }
 
-TEST_F(ReadSettingsTest, ProgressTextIsOutBeforeFileOpens) {
-  struct Row {
-    const char* name;
-    platform::OutputKind kind;
-    std::string at_open;
-  };
-  const Row rows[] = {
-      {"console", platform::OutputKind::kCharDevice, "reading ini..."},
-      {"pipe", platform::OutputKind::kOther, ""},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    WatchingPlatform& fake = NewFake<WatchingPlatform>();
-    fake.stdout_kind = row.kind;
-    ReadFrom(fake, "0\r\n");
-    EXPECT_EQ(fake.output_at_open, row.at_open);
-    EXPECT_EQ(fake.opened, (std::vector<std::string>{"Tolvarin.ini"}));
-    // The line stays open for the next stage to complete.
-    EXPECT_EQ(fake.output, "reading ini...");
-  }
+// Line 1 as the negative-delay screen shows it; fails the test unless that
+// is how reading it ends.
+std::string NegativeDelayOf(FakePlatform& fake, const std::string& content) {
+  fake.files["Tolvarin.ini"] = content;
+  SettingsRead read = ReadSettings();
+  EXPECT_EQ(read.outcome, SettingsOutcome::kNegativeDelay);
+  if (read.outcome != SettingsOutcome::kNegativeDelay) return "";
+  WriteDelayLine(read);
+  ConsoleOut().WriteOut();
+  return fake.output;
 }
 
 TEST_F(ReadSettingsTest, ReadsFourPositionalLines) {
@@ -107,7 +82,7 @@ TEST_F(ReadSettingsTest, ReadsFourPositionalLines) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    WatchingPlatform& fake = NewFake<WatchingPlatform>();
+    FakePlatform& fake = NewFake();
     fake.file_read_limit = 2;  // lines cross reads
     LaunchSettings settings = ReadFrom(fake, row.content);
     EXPECT_EQ(settings.Delay, row.delay);
@@ -119,56 +94,46 @@ TEST_F(ReadSettingsTest, ReadsFourPositionalLines) {
   }
 }
 
-TEST_F(ReadSettingsTest, MissingFileShowsError) {
+TEST_F(ReadSettingsTest, MissingFileIsNotFound) {
   FakePlatform& fake = NewFake();
-  fake.input = "\r\n";
-  EXPECT_EQ(ExitCodeOf([] { ReadSettings(); }), 0);
+  EXPECT_EQ(ReadSettings().outcome, SettingsOutcome::kNotFound);
   EXPECT_EQ(fake.opened, (std::vector<std::string>{"Tolvarin.ini"}));
-  EXPECT_EQ(fake.output,
-            "reading ini..." + ErrorScreen("Tolvarin.ini not found!"));
-  EXPECT_EQ(fake.input_taken, 2u);
 }
 
-TEST_F(ReadSettingsTest, NegativeDelayShowsLineAsRead) {
+TEST_F(ReadSettingsTest, NegativeDelayIsShownAsRead) {
   const std::string lines[] = {"-1",        " -1",         "$FFFFFFFF",
                                "$80000000", "-2147483647", "-0001"};
   for (const std::string& line : lines) {
     SCOPED_TRACE(line);
     FakePlatform& fake = NewFake();
-    fake.files["Tolvarin.ini"] = line + "\r\nprog\r\n";
-    EXPECT_EQ(ExitCodeOf([] { ReadSettings(); }), 0);
-    EXPECT_EQ(fake.output,
-              "reading ini..." + ErrorScreen(line + " is not positive value!"));
+    EXPECT_EQ(NegativeDelayOf(fake, line + "\r\nprog\r\n"), line);
     EXPECT_EQ(fake.closed, 0u);  // held open until the process ends
   }
 }
 
-TEST_F(ReadSettingsTest, DelayThatIsNoIntegerEndsInReport) {
+TEST_F(ReadSettingsTest, DelayThatIsNoIntegerIsAConvertError) {
   struct Row {
     const char* name;
     std::string content;
-    std::string reported;  // the report's message, as shown
+    std::string message;
   };
+  const std::string tail = "' is not a valid integer value";
   const Row rows[] = {
-      {"letters", "abc\r\nprog", "'abc' is not a valid integer value."},
-      {"empty file", "", "'' is not a valid integer value."},
-      {"trailing blank", "10 \r\n", "'10 ' is not a valid integer value."},
-      {"LF line ends", "10\nprog\n",
-       "'10\nprog\n' is not a valid integer value."},
-      {"LF line ends up to Ctrl-Z", "10\nprog\n\x1Ajunk",
-       "'10\nprog\n' is not a valid integer value."},
+      {"letters", "abc\r\nprog", "'abc" + tail},
+      {"empty file", "", "'" + tail},
+      {"trailing blank", "10 \r\n", "'10 " + tail},
+      {"LF line ends", "10\nprog\n", "'10\nprog\n" + tail},
+      {"LF line ends up to Ctrl-Z", "10\nprog\n\x1Ajunk", "'10\nprog\n" + tail},
       {"byte-order mark", kByteOrderMark + "10\r\n",
-       "'" + kByteOrderMark + "10' is not a valid integer value."},
-      {"too large", "2147483648", "'2147483648' is not a valid integer value."},
-      {"int32 minimum", "-2147483648",
-       "'-2147483648' is not a valid integer value."},
-      // The report shows the message up to its NUL.
-      {"NUL first", "\0 5\r\n"s, "'."},
+       "'" + kByteOrderMark + "10" + tail},
+      {"too large", "2147483648", "'2147483648" + tail},
+      {"int32 minimum", "-2147483648", "'-2147483648" + tail},
+      {"NUL first", "\0 5\r\n"s, "'\0 5"s + tail},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     FakePlatform& fake = NewFake();
-    EXPECT_EQ(ConvertErrorOf(fake, row.content), row.reported);
+    EXPECT_EQ(ConvertErrorOf(fake, row.content), row.message);
     EXPECT_EQ(fake.closed, 0u);
   }
 }
@@ -242,7 +207,7 @@ TEST(ReadDelayLineTest, KeepsTheHeadAndStopsOnlyWhenSettled) {
     EXPECT_EQ(line.value, row.value);
     if (row.read_to_end) {
       Bytes next;
-      reader.ReadLine(next);
+      reader.ReadLine(next, SIZE_MAX);
       EXPECT_EQ(next, "next");
     } else {
       EXPECT_LE(source.taken(), kLongestQuotedLine + 1 + kBlock);
@@ -253,16 +218,17 @@ TEST(ReadDelayLineTest, KeepsTheHeadAndStopsOnlyWhenSettled) {
 // A delay line costs no more memory than its message can quote, whatever
 // it holds; one that cannot convert is read only until that is settled.
 TEST_F(ReadSettingsTest, LongDelayLineIsReadOnlyAsFarAsNeeded) {
-  const std::string quoted_head = "'" + std::string(963, 'x');
-  const std::string fixed = "Format result longer than 4096 characters.";
+  const std::string quoted =
+      "'" + std::string(4065, 'x') + "' is not a valid integer value";
+  const std::string fixed = "Format result longer than 4096 characters";
   struct Row {
     const char* name;
     std::string line;
-    std::string reported;
+    std::string message;
     bool read_to_end;
   };
   const Row rows[] = {
-      {"4,065 bytes", std::string(4065, 'x'), quoted_head, true},
+      {"4,065 bytes", std::string(4065, 'x'), quoted, true},
       {"4,066 bytes", std::string(4066, 'x'), fixed, true},
       {"1 MiB of letters", std::string(1 << 20, 'x'), fixed, false},
       {"1 MiB of NULs", std::string(1 << 20, '\0'), fixed, false},
@@ -274,9 +240,10 @@ TEST_F(ReadSettingsTest, LongDelayLineIsReadOnlyAsFarAsNeeded) {
     for (const Row& row : rows) {
       SCOPED_TRACE(std::string(row.name) + ", reads of " +
                    std::to_string(read_limit));
-      WatchingPlatform& fake = NewFake<WatchingPlatform>();
+      FakePlatform& fake = NewFake();
       fake.file_read_limit = read_limit;
-      EXPECT_EQ(ConvertErrorOf(fake, row.line + "\r\nprog\r\n"), row.reported);
+      EXPECT_TRUE(SameBytes(ConvertErrorOf(fake, row.line + "\r\nprog\r\n"),
+                            row.message));
       // Reading stops within a block of where the outcome was settled.
       if (!row.read_to_end) {
         EXPECT_LT(fake.bytes_read, 200u * 1024);
@@ -309,11 +276,8 @@ TEST_F(ReadSettingsTest, HugeNegativeDelayLineIsShownAsFarAsTheFileAllows) {
     FakePlatform& fake = NewFake();
     fake.file_read_limit = 1000;
     fake.rewind_fails = row.rewind_fails;
-    fake.files["Tolvarin.ini"] = row.line + "\r\nprog\r\n";
-    EXPECT_EQ(ExitCodeOf([] { ReadSettings(); }), 0);
-    EXPECT_EQ(
-        fake.output,
-        "reading ini..." + ErrorScreen(row.shown + " is not positive value!"));
+    EXPECT_TRUE(
+        SameBytes(NegativeDelayOf(fake, row.line + "\r\nprog\r\n"), row.shown));
   }
 }
 
@@ -334,6 +298,10 @@ TEST_F(ReadSettingsTest,
       {"the exact one a directory",
        {{"tolvarin.ini", "2"}},
        {{"Tolvarin.ini", ErrorKind::kNotAFile}},
+       "2"},
+      {"the exact one a link loop",
+       {{"tolvarin.ini", "2"}},
+       {{"Tolvarin.ini", ErrorKind::kLinkLoop}},
        "2"},
       {"the exact one locked: not passed over",
        {{"tolvarin.ini", "2"}},
@@ -363,6 +331,119 @@ TEST_F(ReadSettingsTest,
     char first;
     ASSERT_EQ(file->Read(&first, 1).count, 1u);
     EXPECT_EQ(std::string(1, first), row.read);
+  }
+}
+
+// Lines 2 to 4 keep one byte past the longest a launch takes, however long
+// they are: that byte is enough for the launch to refuse the line, and the
+// lines after it are read as ever.
+TEST_F(ReadSettingsTest, LinesPastTheLaunchLimitKeepOneByteMore) {
+  const std::string huge(100000, 'h');
+  struct Row {
+    const char* name;
+    std::string content;
+    std::string prog_name, prog_params, prog_directory;
+  };
+  const Row rows[] = {
+      {"at the limit", "0\r\n0123456789\r\np\r\nd\r\n", "0123456789", "p", "d"},
+      {"line 2", "0\r\n" + huge + "\r\np\r\nd\r\n", huge.substr(0, 11), "p",
+       "d"},
+      {"line 3", "0\r\nn\r\n" + huge + "\r\nd\r\n", "n", huge.substr(0, 11),
+       "d"},
+      {"line 4, no line end", "0\r\nn\r\np\r\n" + huge, "n", "p",
+       huge.substr(0, 11)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FakePlatform& fake = NewFake();
+    fake.launch_limit = 10;
+    LaunchSettings settings = ReadFrom(fake, row.content);
+    EXPECT_EQ(settings.ProgName, row.prog_name);
+    EXPECT_EQ(settings.ProgParams, row.prog_params);
+    EXPECT_EQ(settings.ProgDirectory, row.prog_directory);
+  }
+}
+
+// The real seam, in a directory of the test's own: which file is taken.
+class SettingsFileOnDiskTest : public TempDirTest {
+ protected:
+  // What the settings file that opens holds, or "(none)".
+  static std::string OpenedText() {
+    platform::File* file = OpenSettingsFile();
+    if (!file) return "(none)";
+    char buffer[64];
+    ReadResult read = file->Read(buffer, sizeof buffer);
+    file->Close();
+    return std::string(buffer, read.count);
+  }
+};
+
+TEST_F(SettingsFileOnDiskTest, OpensTheSettingsFileByItsRules) {
+  struct Row {
+    const char* name;
+    void (*make)();
+    std::string expected;
+  };
+  const Row rows[] = {
+      {"exact name", [] { Write("Tolvarin.ini", "exact"); }, "exact"},
+      {"another letter case", [] { Write("tOLVARIN.INI", "other"); }, "other"},
+      {"exact name before another case",
+       [] {
+         Write("TOLVARIN.INI", "upper");
+         Write("Tolvarin.ini", "exact");
+       },
+       "exact"},
+      {"first match in byte order",
+       [] {
+         Write("tolvarin.ini", "lower");
+         Write("TOLVARIN.ini", "upper");
+       },
+       "upper"},
+      {"a directory in another case does not hide a file",
+       [] {
+         mkdir("TOLVARIN.INI", 0755);
+         Write("tolvarin.ini", "file");
+       },
+       "file"},
+      {"the exact name a directory, a file in another case",
+       [] {
+         mkdir("Tolvarin.ini", 0755);
+         Write("tolvarin.ini", "file");
+       },
+       "file"},
+      {"the exact name a FIFO, a file in another case",
+       [] {
+         mkfifo("Tolvarin.ini", 0644);
+         Write("tolvarin.ini", "file");
+       },
+       "file"},
+      {"the exact name a link loop, a file in another case",
+       [] {
+         EXPECT_EQ(symlink("Tolvarin.ini", "Tolvarin.ini"), 0);
+         Write("tolvarin.ini", "file");
+       },
+       "file"},
+      {"a directory", [] { mkdir("Tolvarin.ini", 0755); }, "(none)"},
+      {"a FIFO, not waited on", [] { mkfifo("Tolvarin.ini", 0644); }, "(none)"},
+      {"a dangling link",
+       [] { EXPECT_EQ(symlink("nowhere", "Tolvarin.ini"), 0); }, "(none)"},
+      {"a link to a device",
+       [] { EXPECT_EQ(symlink("/dev/null", "Tolvarin.ini"), 0); }, "(none)"},
+      {"a link to a file",
+       [] {
+         Write("real.ini", "linked");
+         EXPECT_EQ(symlink("real.ini", "Tolvarin.ini"), 0);
+       },
+       "linked"},
+      {"nothing", [] {}, "(none)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+      std::filesystem::remove_all(entry.path());
+    }
+    row.make();
+    EXPECT_EQ(OpenedText(), row.expected);
   }
 }
 

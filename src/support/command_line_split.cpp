@@ -43,18 +43,14 @@ TokenCount SplitCommandLine(std::string_view line, char* out) {
   return count;
 }
 
-std::string_view NextToken(const char*& at) {
-  std::string_view token(at);
-  at += token.size() + 1;
-  return token;
-}
-
 ArgumentList SplitArguments(std::string_view line, char* strings,
                             const char** values) {
   TokenCount count = SplitCommandLine(line, strings);
   const char* at = strings;
-  for (std::size_t i = 0; i < count.tokens; ++i)
-    values[i] = NextToken(at).data();
+  for (std::size_t i = 0; i < count.tokens; ++i) {
+    values[i] = at;
+    at += std::strlen(at) + 1;
+  }
   values[count.tokens] = nullptr;
   return {static_cast<int>(count.tokens), values};
 }

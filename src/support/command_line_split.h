@@ -17,10 +17,6 @@ struct TokenCount {
 /// when `out` is null.
 TokenCount SplitCommandLine(std::string_view line, char* out);
 
-/// The token that starts at `at` in the output of SplitCommandLine, and
-/// moves `at` past it.
-std::string_view NextToken(const char*& at);
-
 /// A program's arguments, its own name first, each a NUL-terminated string.
 struct ArgumentList {
   int count = 0;

@@ -18,11 +18,14 @@ Tokens Split(const std::string& line) {
   TokenCount written = SplitCommandLine(line, out.data());
   EXPECT_EQ(written.tokens, count.tokens);
   EXPECT_EQ(written.bytes, count.bytes);
-  Tokens tokens;
-  const char* at = out.data();
-  for (std::size_t i = 0; i < count.tokens; ++i)
-    tokens.emplace_back(NextToken(at));
-  EXPECT_EQ(at, out.data() + out.size());
+  std::vector<const char*> values(count.tokens + 1);
+  ArgumentList list = SplitArguments(line, out.data(), values.data());
+  EXPECT_EQ(values[count.tokens], nullptr);
+  Tokens tokens(list.values, list.values + list.count);
+  // The tokens fill what was counted, a NUL after each.
+  std::size_t filled = 0;
+  for (const std::string& token : tokens) filled += token.size() + 1;
+  EXPECT_EQ(filled, out.size());
   return tokens;
 }
 

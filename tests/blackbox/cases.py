@@ -1044,8 +1044,10 @@ def _(ctx):
     if "ASAN_OPTIONS" in os.environ:
         raise Skip("a sanitizer build reserves more address space than any limit here")
     # Arguments near the system's limit and an address space with barely
-    # room for them: nothing may be copied where it cannot be reported.
-    ctx.write_ini(b"0\r\n" + b"n" * (64 << 20) + b"\r\n")
+    # room for them and one kept line: nothing may be copied where it cannot
+    # be reported.
+    line = b"n" * (3 << 20) + b"\r\n"
+    ctx.write_ini(b"0\r\n" + line * 3)
     result = ctx.run(["x" * 120000] * 15, stdin=None, limits={"as": 10 << 20},
                      capture_stderr=True)
     expected = [BANNER + READING + b"Exception EOutOfMemory in module " + ctx.module
@@ -1135,8 +1137,10 @@ def _(ctx, ending):
         ctx.write_ini(b"x\r\n")
         expected, code = convert_error(ctx, b"x"), 1
     elif ending == "memory":
-        ctx.write_ini(b"0\r\n" + b"n" * (64 << 20) + b"\r\n")
-        limits["as"] = 10 << 20
+        # With this stack each line keeps 128 KiB: room for the loader and
+        # the C library (some 2.4 MiB here), not for all three lines too.
+        ctx.write_ini(b"0\r\n" + (b"n" * (1 << 20) + b"\r\n") * 3)
+        limits["as"] = 2816 << 10
         expected = [BANNER + READING + b"Exception EOutOfMemory in module " + ctx.module
                     + b" at ", HEX8, b".\nOut of memory.\r\n"]
         code = 1

@@ -36,17 +36,18 @@ class Terminal:
     the server and every process the case started: they all carry a mark in
     their environment, which Wine hands on to the processes it starts."""
 
-    def __init__(self, ctx, args=()):
+    def __init__(self, ctx, args=(), locale="C.UTF-8"):
         if shutil.which("tmux") is None:
             raise Skip("tmux is not installed (bash scripts/install-deps.sh --all)")
         self.ctx = ctx
         self.socket = ctx.path("tmux.sock")
         self.raw_path = ctx.path("pane.raw")
         self.mark = b"TOLVARIN_TERMINAL=" + os.fsencode(self.socket)
-        self.env = dict(ctx.target.env, TOLVARIN_TERMINAL=self.socket,
-                        # Wine draws the console in the terminal's character
-                        # set: UTF-8 lets the OEM box characters through.
-                        LC_ALL="C.UTF-8")
+        # Wine draws the console in the terminal's character set: UTF-8 lets
+        # the OEM box characters through. A native program draws its box in
+        # UTF-8 there itself.
+        self.utf8 = "UTF-8" in locale
+        self.env = dict(ctx.target.env, TOLVARIN_TERMINAL=self.socket, LC_ALL=locale)
         self.env.pop("TMUX", None)
         command = ctx.target.command(list(args), None, None)
         # One command list, so the pane keeps its exit status and has its
@@ -220,6 +221,18 @@ def on_tty(data):
     return data.replace(b"\n", b"\r\n")
 
 
+# The Enter prompt's box, as the program draws it on a UTF-8 terminal.
+UTF8_BOX = {bytes([oem]): chr(box).encode() for oem, box in
+            ((0xDA, 0x250C), (0xC4, 0x2500), (0xBF, 0x2510), (0xB3, 0x2502),
+             (0xC0, 0x2514), (0xD9, 0x2518))}
+
+
+def in_utf8(data):
+    for oem, utf8 in UTF8_BOX.items():
+        data = data.replace(oem, utf8)
+    return data
+
+
 def diff(expected, actual):
     return "\n".join(difflib.unified_diff([repr(line) for line in expected],
                                           [repr(line) for line in actual],
@@ -232,7 +245,10 @@ def wait_output(ctx, term, expected):
     def shown():
         return term.screen() if ctx.windows else term.raw()
 
-    want = drawn(expected) if ctx.windows else on_tty(expected)
+    if ctx.windows:
+        want = drawn(expected)
+    else:
+        want = on_tty(in_utf8(expected) if term.utf8 else expected)
     try:
         term.wait("the expected output", lambda: shown() == want)
     except CaseFailed:
@@ -248,13 +264,17 @@ def expect_end(term, status=0):
     check(ended == (status, None), f"ended with (status, signal) {ended}, expected ({status}, None)")
 
 
+# A native program draws the box in UTF-8 on a UTF-8 terminal, which cannot
+# show the code-page bytes; elsewhere in those bytes. A Windows console
+# draws them by its code page.
 @table("screen with the boxed Enter prompt, ended by Enter", [
-    ("help", ["?"], BANNER + HELP),
-    ("error", [], NOT_FOUND),
+    ("help", ["?"], BANNER + HELP, "C.UTF-8"),
+    ("error", [], NOT_FOUND, "C.UTF-8"),
+    ("help, a terminal of another character set", ["?"], BANNER + HELP, "C"),
 ])
 def _(ctx, row):
-    args, expected = row
-    with Terminal(ctx, args) as term:
+    args, expected, locale = row
+    with Terminal(ctx, args, locale) as term:
         wait_output(ctx, term, expected)
         check(term.ended() is None, "ended without waiting for Enter")
         term.wait_reading()

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/native_platform.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ __attribute__((noinline)) int Recurse(int depth) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  platform::NativePlatform os(argc, argv);
+  platform::InstallNative(argc, argv);
   std::string_view how = argc > 1 ? argv[1] : "";
   if (how == "access-violation") {
     // Not address 0, which Wine maps.

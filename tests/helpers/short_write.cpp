@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "platform/native_platform.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -46,8 +46,8 @@ extern "C" WriteFileFunction import_write_file asm("__imp__WriteFile@20");
 WriteFileFunction import_write_file = ShortWriteFile;
 
 int main() {
-  platform::NativePlatform os(0, nullptr);
-  os.WriteStdout("0123456789\r\n", 12);
+  platform::InstallNative(0, nullptr);
+  platform::Os().WriteStdout("0123456789\r\n", 12);
   if (g_calls != 1) {
     Say(g_calls == 0 ? "\r\nthe fake WriteFile was not called\r\n"
                      : "\r\na short write was written again\r\n");

@@ -3,20 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "console/console_out.h"
-
-void FakePlatform::SetArgv(std::vector<std::string> argv) {
-  argv_ = std::move(argv);
-  argv_pointers_.clear();
-  for (const std::string& arg : argv_) argv_pointers_.push_back(arg.c_str());
-  argv_pointers_.push_back(nullptr);
-}
-
-platform::ArgumentList FakePlatform::Arguments() {
-  return {static_cast<int>(argv_.size()), argv_pointers_.data()};
-}
 
 bool FakePlatform::WriteStdout(const char* data, std::size_t size) {
   writes.emplace_back(data, size);
@@ -25,11 +16,11 @@ bool FakePlatform::WriteStdout(const char* data, std::size_t size) {
   return true;
 }
 
-ReadResult FakePlatform::ReadStdin(char* buffer, std::size_t size) {
+std::size_t FakePlatform::ReadStdin(char* buffer, std::size_t size) {
   std::size_t count = std::min(size, input.size() - input_taken);
   std::memcpy(buffer, input.data() + input_taken, count);
   input_taken += count;
-  return {count, false};
+  return count;
 }
 
 platform::Opened FakePlatform::OpenFile(const char* name) {
@@ -77,7 +68,7 @@ void FakePlatform::SleepMilliseconds(unsigned milliseconds) {
   // A wait that never ends fails its test instead of hanging it.
   if (sleeps.size() >= kMostSleeps) {
     ADD_FAILURE() << "still sleeping after " << kMostSleeps << " sleeps";
-    throw EndlessWait{};
+    std::abort();
   }
   sleeps.push_back(milliseconds);
   output_at_sleep.push_back(output.size());
@@ -108,11 +99,40 @@ void FakeOsTest::Use(std::unique_ptr<FakePlatform> fake) {
   ResetConsoleOutForTesting();
 }
 
-std::optional<int> ExitCodeOf(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const ExitCalled& exit) {
-    return exit.code;
+void FakePlatform::Exit(int code) {
+  std::fwrite(output.data(), 1, output.size(), stderr);
+  std::fflush(stderr);
+  std::_Exit(code);
+}
+
+Argv::Argv(std::initializer_list<std::string> arguments) : strings_(arguments) {
+  for (const std::string& argument : strings_) {
+    values_.push_back(argument.c_str());
   }
-  return std::nullopt;
+  values_.push_back(nullptr);
+}
+
+Argv::operator platform::ArgumentList() const {
+  return {static_cast<int>(strings_.size()), values_.data()};
+}
+
+::testing::AssertionResult SameBytes(std::string_view actual,
+                                     std::string_view expected) {
+  auto parted = std::mismatch(actual.begin(), actual.end(), expected.begin(),
+                              expected.end());
+  if (parted.first == actual.end() && parted.second == expected.end()) {
+    return ::testing::AssertionSuccess();
+  }
+  constexpr std::size_t kAround = 40;
+  auto at = static_cast<std::size_t>(parted.first - actual.begin());
+  std::size_t from = at > kAround ? at - kAround : 0;
+  auto window = [&](std::string_view text) {
+    text.remove_prefix(std::min(from, text.size()));
+    return ::testing::PrintToString(std::string(text.substr(0, 2 * kAround)));
+  };
+  return ::testing::AssertionFailure()
+         << actual.size() << " bytes where " << expected.size()
+         << " were expected; they part at byte " << at << ". From byte " << from
+         << ", actual " << window(actual) << "\n  expected "
+         << window(expected);
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -17,15 +18,6 @@
 #include "platform/platform.h"
 #include "support/bytes.h"
 
-/// Thrown by FakePlatform::Exit so that paths that end the process can be
-/// followed in a test.
-struct ExitCalled {
-  int code;
-};
-
-/// Thrown by FakePlatform::SleepMilliseconds after kMostSleeps sleeps.
-struct EndlessWait {};
-
 class FakePlatform : public platform::Platform {
  public:
   struct Launched {
@@ -35,16 +27,14 @@ class FakePlatform : public platform::Platform {
     std::string output;  // written out by then
   };
 
+  /// A test that sleeps more often than this fails and ends at once.
   static constexpr std::size_t kMostSleeps = 100000;
 
-  FakePlatform() { SetArgv({"tolvarin"}); }
   virtual ~FakePlatform() = default;
-
-  /// The arguments as the OS hands them over, the program's name first.
-  void SetArgv(std::vector<std::string> argv);
 
   // What the program sees.
   platform::OutputKind stdout_kind = platform::OutputKind::kOther;
+  bool utf8_terminal = false;
   std::string input;
   std::map<std::string, std::string> files;  // by name
   /// Names that are there but do not open as files, and why.
@@ -60,6 +50,7 @@ class FakePlatform : public platform::Platform {
   std::function<void(FakePlatform&)> on_clock_read;
   /// Called after each write to standard output, e.g. to move the clock.
   std::function<void(FakePlatform&)> on_write;
+  std::size_t launch_limit = 32767;
   platform::OsError launch_result;
   std::string module_name = "tolvarin.exe";
   std::uint32_t code_offset = 0x1234ABCD;
@@ -69,9 +60,7 @@ class FakePlatform : public platform::Platform {
   std::vector<std::string> writes;
   std::size_t input_taken = 0;
   std::vector<std::string> opened;
-  /// Files the program closed; not those the fake Exit leaves open, which
-  /// a real exit leaves to the OS.
-  std::size_t closed = 0;
+  std::size_t closed = 0;  // files the program closed
   std::size_t bytes_read = 0;
   std::size_t reads_after_close = 0;
   std::size_t clock_reads = 0;
@@ -82,19 +71,22 @@ class FakePlatform : public platform::Platform {
   /// The true time when the program was launched.
   std::optional<std::uint64_t> launched_at;
 
-  platform::ArgumentList Arguments() override;
   platform::OutputKind StdoutKind() override { return stdout_kind; }
+  bool StdoutTakesUtf8() override { return utf8_terminal; }
   bool WriteStdout(const char* data, std::size_t size) override;
-  ReadResult ReadStdin(char* buffer, std::size_t size) override;
+  std::size_t ReadStdin(char* buffer, std::size_t size) override;
   platform::Opened OpenFile(const char* name) override;
   bool ListNames(Bytes& names) override;
   std::uint64_t ClockMs() override;
   void SleepMilliseconds(unsigned milliseconds) override;
+  std::size_t LaunchLimit() override { return launch_limit; }
   platform::OsError Launch(const char* name, const char* params,
                            const char* directory) override;
   std::string_view ModuleFileName() override { return module_name; }
   std::uint32_t CodeOffset(const void*) override { return code_offset; }
-  [[noreturn]] void Exit(int code) override { throw ExitCalled{code}; }
+  /// Writes what the program wrote to standard error, for a death test to
+  /// match, and ends the process.
+  [[noreturn]] void Exit(int code) override;
 
  private:
   class FakeFile final : public platform::File {
@@ -115,8 +107,6 @@ class FakePlatform : public platform::Platform {
     bool closed_ = false;
   };
 
-  std::vector<std::string> argv_;
-  std::vector<const char*> argv_pointers_;
   std::vector<std::unique_ptr<FakeFile>> open_files_;
 };
 
@@ -144,8 +134,21 @@ class FakeOsTest : public ::testing::Test {
   platform::Platform* previous_;
 };
 
-/// Runs `body` to the fake Exit; the exit code, or nothing when it returned.
-std::optional<int> ExitCodeOf(const std::function<void()>& body);
+/// An argument list as the OS hands it over, the program's name first.
+class Argv {
+ public:
+  Argv(std::initializer_list<std::string> arguments);
+  operator platform::ArgumentList() const;
+
+ private:
+  std::vector<std::string> strings_;
+  std::vector<const char*> values_;
+};
+
+/// Whether two byte strings are equal; if not, says where they part, with
+/// a few bytes on each side, not the whole of either.
+::testing::AssertionResult SameBytes(std::string_view actual,
+                                     std::string_view expected);
 
 /// Lets tests compare and print Bytes as text.
 inline bool operator==(const Bytes& bytes, std::string_view text) {

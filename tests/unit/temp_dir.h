@@ -1,5 +1,6 @@
 // A fresh temporary directory as the working directory of each test, for
-// tests of the real seam, which is installed for the test's length.
+// tests of the real seam, which is installed for the test's length as the
+// program installs it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/native_platform.h"
+#include "platform/platform.h"
 
 class TempDirTest : public ::testing::Test {
  protected:
@@ -23,7 +24,6 @@ class TempDirTest : public ::testing::Test {
     dir_ = name;
     ASSERT_EQ(getcwd(previous_, sizeof previous_), previous_);
     ASSERT_EQ(chdir(dir_.c_str()), 0);
-    previous_os_ = platform::Install(&os_);
   }
   void TearDown() override {
     platform::Install(previous_os_);
@@ -49,9 +49,14 @@ class TempDirTest : public ::testing::Test {
     return "(nothing)";
   }
 
+  static platform::Platform& InstallNative(char** argv0) {
+    platform::InstallNative(1, argv0);
+    return platform::Os();
+  }
+
   char* argv0_ = const_cast<char*>("tolvarin");
-  platform::NativePlatform os_{1, &argv0_};
+  platform::Platform* previous_os_ = platform::Install(nullptr);
+  platform::Platform& os_ = InstallNative(&argv0_);
   std::string dir_;
   char previous_[4096];
-  platform::Platform* previous_os_ = nullptr;
 };
