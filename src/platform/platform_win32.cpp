@@ -4,6 +4,9 @@
 // These need windows.h first.
 #include <objbase.h>
 #include <shellapi.h>
+#include <shlwapi.h>
+
+#include <cstring>
 
 #include "platform/clock_guard.h"
 #include "platform/path_info.h"
@@ -174,13 +177,26 @@ class NativePlatform final : public Platform {
   std::size_t LaunchLimit() override { return kLongestCommandLine; }
 
   // The shell starts a program in our own folder when `directory` is
-  // missing, and cuts parameters that do not fit: both are refused first.
-  // It wants COM in a single-threaded apartment: documents and addresses
-  // whose handler is a shell extension or a DDE association fail without
-  // it.
+  // missing, and cuts a command line that does not fit: both are refused
+  // first. It wants COM in a single-threaded apartment: documents and
+  // addresses whose handler is a shell extension or a DDE association fail
+  // without it.
   OsError Launch(const char* name, const char* params,
                  const char* directory) override {
-    if (!FitsOneCommandLine(name, params)) {
+    // Counted as the shell builds it: by the command of the name's type.
+    char key[MAX_PATH] = {};
+    char command[4096];
+    DWORD size = sizeof command;
+    std::string_view run = kProgramCommand;
+    std::string_view type = AssociationKey(name);
+    if (!type.empty() && type.size() < sizeof key) {
+      std::memcpy(key, type.data(), type.size());
+      if (AssocQueryStringA(ASSOCF_NOTRUNCATE, ASSOCSTR_COMMAND, key, nullptr,
+                            command, &size) == S_OK) {
+        run = command;
+      }
+    }
+    if (ShellLineSize(run, name, std::strlen(params)) > kLongestCommandLine) {
       return {ErrorKind::kArgumentsTooLong, 0};
     }
     if (directory[0] != '\0') {

@@ -3,13 +3,51 @@
 #include <cstring>
 
 #include "support/digits.h"
+#include "support/view.h"
 
 namespace platform {
 
-bool FitsOneCommandLine(std::string_view name, std::string_view params) {
-  // Two quotes, the blank and the NUL. The sum cannot overflow: both
-  // strings are in memory at once.
-  return name.size() + params.size() + 4 <= kLongestCommandLine;
+std::string_view AssociationKey(std::string_view name) {
+  std::size_t colon = name.find(':');
+  std::size_t folder = name.find_last_of("\\/");
+  // A drive letter is no scheme.
+  if (colon != std::string_view::npos && colon > 1 && colon < folder) {
+    return Head(name, colon);
+  }
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos ||
+      (folder != std::string_view::npos && dot < folder)) {
+    return {};
+  }
+  return After(name, dot);
+}
+
+// The sums cannot overflow: the strings are all in memory at once.
+std::size_t ShellLineSize(std::string_view command, std::string_view name,
+                          std::size_t params_size) {
+  bool absolute = name.find(":\\") == 1 || name.find("\\\\") == 0;
+  std::size_t path_size = name.size() + (absolute ? 0 : 260);  // MAX_PATH
+  std::size_t size = 1;
+  bool path_placed = false;
+  bool params_placed = false;
+  for (std::size_t i = 0; i < command.size(); ++i) {
+    char next = i + 1 < command.size() ? command[i + 1] : '\0';
+    if (command[i] == '%' && (next == '1' || next == 'L' || next == 'l')) {
+      size += path_size;
+      path_placed = true;
+      ++i;
+    } else if (command[i] == '%' &&
+               (next == '*' || (next >= '2' && next <= '9'))) {
+      size += params_size;
+      params_placed = true;
+      ++i;
+    } else {
+      ++size;
+    }
+  }
+  if (!path_placed) size += path_size + 3;  // a blank and two quotes
+  if (!params_placed) size += params_size + 1;
+  return size;
 }
 
 OsError FromShellResult(std::intptr_t code) {

@@ -13,9 +13,19 @@ namespace platform {
 /// The longest command line, counting its NUL.
 inline constexpr std::size_t kLongestCommandLine = 32767;
 
-/// Whether `name`, quoted, a blank and `params` fit in one command line
-/// (32,767 characters with its NUL), which the shell would cut.
-bool FitsOneCommandLine(std::string_view name, std::string_view params);
+/// The program's own command for a file type without one of its own.
+inline constexpr char kProgramCommand[] = "\"%1\" %*";
+
+/// The key whose command the shell runs for `name`: an address's scheme
+/// ("https"), a file's extension (".txt"), or empty for neither.
+std::string_view AssociationKey(std::string_view name);
+
+/// The size, NUL included, of the command line the shell builds from an
+/// association's `command` for `name` and `params`. A relative name counts
+/// as found in a folder of the longest path; a file or parameters the
+/// command has no place for count as added.
+std::size_t ShellLineSize(std::string_view command, std::string_view name,
+                          std::size_t params_size);
 
 /// ShellExecute's result: above 32 a success, else an error code.
 OsError FromShellResult(std::intptr_t code);

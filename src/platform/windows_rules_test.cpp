@@ -38,32 +38,70 @@ TEST(WindowsRulesTest, EachCodeHasItsKind) {
   }
 }
 
-// "NAME" PARAMS and the NUL in 32,767 characters, or refused.
-TEST(WindowsRulesTest, NameAndParamsFitOneCommandLine) {
+TEST(WindowsRulesTest, AssociationKeyIsTheSchemeOrTheExtension) {
   struct Row {
-    const char* name;
-    std::size_t name_size;
-    std::size_t params_size;
-    bool fits;
+    std::string_view name;
+    std::string_view key;
   };
   const Row rows[] = {
-      {"short", 12, 20, true},
-      // No cap of our own below the command line's: names past MAX_PATH
-      // (magnet:?, search-ms:) and addresses past 2,083 bytes are valid.
-      {"a name past MAX_PATH", 1000, 5, true},
-      {"an address past 2,083 bytes", 5000, 0, true},
-      {"just fits", 100, 32763 - 100, true},
-      {"one over", 100, 32764 - 100, false},
-      {"33,000 bytes of params", 12, 33000, false},
-      {"70,000 bytes of params", 12, 70000, false},
-      {"a long name alone", 32764, 0, false},
+      {"https://example.org/a.html", "https"},
+      {"mailto:someone@example.org", "mailto"},
+      {"tolvarin-test:aaaa", "tolvarin-test"},
+      {"C:\\Docs\\notes.txt", ".txt"},
+      {"notepad.exe", ".exe"},
+      {"archive.tar.gz", ".gz"},
+      {"C:\\dir.d\\file", ""},
+      {"sub/dir.d/file", ""},
+      {"shutdown", ""},
+      {"", ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(platform::FitsOneCommandLine(std::string(row.name_size, 'n'),
-                                           std::string(row.params_size, 'p')),
-              row.fits);
+    EXPECT_EQ(platform::AssociationKey(row.name), row.key);
   }
+}
+
+// The line the shell builds, counted before it is built: the association's
+// command with the path and the parameters in place, and the NUL. A name
+// the shell looks for in its folders may come out as long as the longest
+// path; what the command has no place for is counted as added.
+TEST(WindowsRulesTest, ShellLineIsCountedAsTheShellBuildsIt) {
+  const std::string absolute = "C:\\Tools\\go.exe";  // 15 bytes
+  struct Row {
+    const char* name;
+    std::string_view command;
+    std::string program;
+    std::size_t params_size;
+    std::size_t size;
+  };
+  const Row rows[] = {
+      {"a program by its path", platform::kProgramCommand, absolute, 20,
+       2 + 15 + 1 + 20 + 1},
+      {"a UNC path", platform::kProgramCommand, "\\\\host\\go.exe", 0,
+       2 + 13 + 1 + 1},
+      {"a bare name, found in a folder", platform::kProgramCommand, "go.exe",
+       20, 2 + 6 + 260 + 1 + 20 + 1},
+      {"a relative path", platform::kProgramCommand, "sub\\go.exe", 0,
+       2 + 10 + 260 + 1 + 1},
+      {"a document's command", "\"C:\\Ed\\ed.exe\" /open \"%1\"", absolute, 0,
+       24 + 15 + 1},
+      {"its parameters in %2", "ed.exe \"%1\" %2", absolute, 5,
+       7 + 17 + 1 + 5 + 1},
+      {"no place for the path or the parameters", "ed.exe", absolute, 5,
+       6 + 18 + 6 + 1},
+      {"%L like %1", "ed.exe %L", absolute, 0, 7 + 15 + 1 + 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(
+        platform::ShellLineSize(row.command, row.program, row.params_size),
+        row.size);
+  }
+  // One over the limit is refused, whatever the parameters: the shell
+  // would cut them.
+  const std::size_t fits = platform::kLongestCommandLine - (2 + 15 + 1 + 1);
+  EXPECT_EQ(platform::ShellLineSize(platform::kProgramCommand, absolute, fits),
+            platform::kLongestCommandLine);
 }
 
 TEST(WindowsRulesTest, SaysWhereInTheExeOrThatItWasOutside) {

@@ -4,6 +4,7 @@ and the exact bytes, exit code and launch it expects."""
 import os
 import re
 import shlex
+import shutil
 import subprocess
 import time
 
@@ -489,13 +490,60 @@ def _(ctx, size):
     params = b"p" * size
     ctx.write_ini(b"0\r\n" + name + b"\r\n" + params + b"\r\n")
     result = ctx.run()
+    # Only one byte past the longest line is kept, and shown.
+    shown = params[:COMMAND_LINE_LIMIT + 1]
     if len(name) + len(params) + 3 < COMMAND_LINE_LIMIT:
         expect(result, BANNER + READING + announcement(name, params) + EXECUTION, 0)
         cmdline = ctx.wait_record(rec)[0]["cmdline"]
         check(cmdline.endswith(b" " + params), f"command line of {len(cmdline)} bytes, "
               f"ending {cmdline[-40:]!r}")
     else:
-        expect(result, failed_launch(name, params, b"", b"argument list too long"), 0)
+        expect(result, failed_launch(name, shown, b"", b"argument list too long"), 0)
+        ctx.check_not_launched(rec)
+
+
+@case("a bare name is counted by the path the shell finds for it")
+def _(ctx):
+    if not ctx.windows:
+        raise Skip("the shell's command line is Windows'")
+    # In the system folder, the shell puts the full path on the command
+    # line: parameters that fit beside the bare name no longer do.
+    system = os.path.join(ctx.target.wineprefix, "drive_c", "windows", "system32")
+    rec = os.path.join(system, f"tolvarin-rec-{os.getpid()}.exe")
+    shutil.copy(ctx.target.recorder, rec)
+    try:
+        name = os.path.basename(rec).encode()
+        params = b"p" * (COMMAND_LINE_LIMIT - 1 - len(name) - 3)
+        ctx.write_ini(b"0\r\n" + name + b"\r\n" + params + b"\r\n")
+        expect(ctx.run(), failed_launch(name, params, b"", b"argument list too long"), 0)
+        ctx.check_not_launched(rec)
+    finally:
+        os.remove(rec)
+
+
+# A process's working directory holds at most 258 characters (MAX_PATH,
+# less the NUL and the backslash it is kept with).
+@table("a directory too long for a process is refused before the shell", [
+    ("258 characters", 258),
+    ("259 characters", 259),
+])
+def _(ctx, length):
+    if not ctx.windows:
+        raise Skip("MAX_PATH is Windows'")
+    rec = ctx.install_recorder()
+    here = ctx.host_path(ctx.workdir)
+    directory = ctx.path("d" * (length - len(here) - 1))
+    os.mkdir(directory)
+    spelled = ctx.host_path(directory).encode()
+    check(len(spelled) == length, f"a directory of {len(spelled)} characters")
+    name = ctx.host_path(rec).encode()
+    ctx.write_ini(b"0\r\n" + name + b"\r\n\r\n" + spelled + b"\r\n")
+    result = ctx.run()
+    if length <= 258:
+        expect(result, BANNER + READING + announcement(name, b"", spelled) + EXECUTION, 0)
+        check(len(ctx.wait_record(rec)) == 1, "launched once")
+    else:
+        expect(result, failed_launch(name, b"", spelled, b"file name too long"), 0)
         ctx.check_not_launched(rec)
 
 

@@ -445,8 +445,20 @@ def pattern(expected):
                                for piece in expected), re.DOTALL)
 
 
+# A diff says where the output went wrong, briefly: a long line shows its
+# start and end and its size, and a long diff its first lines.
+LINE_SHOWN = 160
+DIFF_LINES = 60
+
+
 def _lines(data):
-    return [repr(line) for line in data.split(b"\n")]
+    lines = []
+    for line in data.split(b"\n"):
+        if len(line) > LINE_SHOWN:
+            half = LINE_SHOWN // 2
+            line = (line[:half] + b" ...%d bytes in all... " % len(line) + line[-half:])
+        lines.append(repr(line))
+    return lines
 
 
 def expect(result, stdout, code):
@@ -457,8 +469,11 @@ def expect(result, stdout, code):
     if not pattern(stdout).fullmatch(result.stdout):
         shown = stdout if isinstance(stdout, bytes) else b"".join(
             b"XXXXXXXX" if piece is HEX8 else piece for piece in stdout)
-        diff = "\n".join(difflib.unified_diff(_lines(shown), _lines(result.stdout),
-                                               "expected", "actual", lineterm="", n=2))
+        diff = list(difflib.unified_diff(_lines(shown), _lines(result.stdout),
+                                         "expected", "actual", lineterm="", n=2))
+        if len(diff) > DIFF_LINES:
+            diff[DIFF_LINES:] = [f"... {len(diff) - DIFF_LINES} more lines of the diff"]
+        diff = "\n".join(diff)
         problems.append("stdout differs (- expected, + actual):\n" + diff)
     if problems:
         raise CaseFailed("\n".join(problems))
