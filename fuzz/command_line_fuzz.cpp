@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "run/command_line.h"
+#include "run/launcher_main.h"
 #include "support/command_line_split.h"
 
 namespace {

@@ -17,11 +17,10 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "settings/delay_line.h"
 #include "settings/int_conversion.h"
 #include "settings/line_reader.h"
 #include "settings/settings.h"
-#include "support/byte_source.h"
+#include "support/bytes.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <optional>
 
-#include "support/digits.h"
+#include "support/view.h"
 
 void ConsoleOutput::Write(std::string_view text) {
   Append(text.data(), text.size());
@@ -53,27 +53,17 @@ void ConsoleOutput::Append(const char* data, std::size_t size) {
 
 bool ConsoleOutput::WriteOut() {
   if (used_ == 0) return true;
-  bool written = sink_.Write(buffer_, used_);
+  bool written = platform::Os().WriteStdout(buffer_, used_);
   used_ = 0;  // a failed write drops what was buffered
   return written;
 }
 
 namespace {
-
-class StdoutSink final : public ConsoleOutput::Sink {
- public:
-  bool Write(const char* data, std::size_t size) override {
-    return platform::Os().WriteStdout(data, size);
-  }
-};
-
-StdoutSink g_stdout;
 std::optional<ConsoleOutput> g_console;
-
 }  // namespace
 
 ConsoleOutput& ConsoleOut() {
-  if (!g_console) g_console.emplace(platform::Os().StdoutKind(), g_stdout);
+  if (!g_console) g_console.emplace(platform::Os().StdoutKind());
   return *g_console;
 }
 

@@ -11,18 +11,8 @@ class ConsoleOutput {
  public:
   static constexpr std::size_t kBufferSize = 128;
 
-  /// Where full buffers go.
-  class Sink {
-   public:
-    /// Writes bytes out; false when the write failed.
-    virtual bool Write(const char* data, std::size_t size) = 0;
-
-   protected:
-    ~Sink() = default;
-  };
-
-  ConsoleOutput(platform::OutputKind kind, Sink& sink)
-      : kind_(kind), sink_(sink) {}
+  /// A channel on standard output, of the kind the platform told.
+  explicit ConsoleOutput(platform::OutputKind kind) : kind_(kind) {}
 
   void Write(std::string_view text);
   void Write(std::int32_t value);
@@ -42,7 +32,6 @@ class ConsoleOutput {
   void Append(const char* data, std::size_t size);
 
   platform::OutputKind kind_;
-  Sink& sink_;
   char buffer_[kBufferSize];
   std::size_t used_ = 0;
 };

@@ -17,27 +17,6 @@ class ConsoleOutTest : public FakeOsTest {};
 using platform::OutputKind;
 using namespace std::string_literals;
 
-// Records every piece handed to standard output; can refuse chosen calls.
-struct RecordingSink final : ConsoleOutput::Sink {
-  std::vector<std::string> pieces;
-  std::vector<int> failing_calls;  // 1-based
-  int calls = 0;
-
-  bool Write(const char* data, std::size_t size) override {
-    ++calls;
-    for (int failing : failing_calls) {
-      if (failing == calls) return false;
-    }
-    pieces.emplace_back(data, size);
-    return true;
-  }
-  std::string Text() const {
-    std::string text;
-    for (const std::string& piece : pieces) text += piece;
-    return text;
-  }
-};
-
 std::vector<std::size_t> Sizes(const std::vector<std::string>& pieces) {
   std::vector<std::size_t> sizes;
   sizes.reserve(pieces.size());
@@ -55,7 +34,7 @@ std::string Numbered(std::size_t size) {
 
 // A full buffer goes out at once, without waiting for more; the rest when
 // the process ends.
-TEST(ConsoleOutputTest, GoesOutIn128BytePieces) {
+TEST_F(ConsoleOutTest, GoesOutIn128BytePieces) {
   struct Row {
     const char* name;
     std::function<void(ConsoleOutput&)> write;
@@ -84,17 +63,17 @@ TEST(ConsoleOutputTest, GoesOutIn128BytePieces) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    RecordingSink sink;
-    ConsoleOutput out(OutputKind::kOther, sink);
+    FakePlatform& fake = NewFake();
+    ConsoleOutput out(OutputKind::kOther);
     row.write(out);
-    EXPECT_EQ(Sizes(sink.pieces), row.before_end);
+    EXPECT_EQ(Sizes(fake.writes), row.before_end);
     out.WriteOut();
-    EXPECT_EQ(Sizes(sink.pieces), row.after_end);
-    EXPECT_EQ(sink.Text(), row.text);
+    EXPECT_EQ(Sizes(fake.writes), row.after_end);
+    EXPECT_EQ(fake.output, row.text);
   }
 }
 
-TEST(ConsoleOutputTest, LineEndsWriteOutOnCharacterDeviceOnly) {
+TEST_F(ConsoleOutTest, LineEndsWriteOutOnCharacterDeviceOnly) {
   struct Row {
     const char* name;
     OutputKind kind;
@@ -107,30 +86,30 @@ TEST(ConsoleOutputTest, LineEndsWriteOutOnCharacterDeviceOnly) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    RecordingSink sink;
-    ConsoleOutput out(row.kind, sink);
+    FakePlatform& fake = NewFake();
+    ConsoleOutput out(row.kind);
     out.Write("abc");
     out.Flush();
-    EXPECT_EQ(sink.pieces, row.after_flush);
+    EXPECT_EQ(fake.writes, row.after_flush);
     out.Write("de");
     out.WriteLine();
-    EXPECT_EQ(sink.pieces, row.after_line);
+    EXPECT_EQ(fake.writes, row.after_line);
     out.WriteOut();
-    EXPECT_EQ(sink.Text(), "abcde\r\n");
+    EXPECT_EQ(fake.output, "abcde\r\n");
   }
 }
 
-TEST(ConsoleOutputTest, FlushOfEmptyBufferWritesNothing) {
-  RecordingSink sink;
-  ConsoleOutput out(OutputKind::kCharDevice, sink);
+TEST_F(ConsoleOutTest, FlushOfEmptyBufferWritesNothing) {
+  FakePlatform& fake = NewFake();
+  ConsoleOutput out(OutputKind::kCharDevice);
   out.Flush();
   out.WriteOut();
-  EXPECT_EQ(sink.calls, 0);
+  EXPECT_EQ(fake.write_calls, 0);
 }
 
 // A settings value cannot move the cursor or clear the line on a terminal:
 // each control byte shows as '?'. A file or a pipe gets the bytes.
-TEST(ConsoleOutputTest, ValuesShowControlBytesAsQuestionMarksOnATerminal) {
+TEST_F(ConsoleOutTest, ValuesShowControlBytesAsQuestionMarksOnATerminal) {
   const std::string value = "\x1B[2K\rLaunch\t\0\x1F\x7F\x80\xFF ~"s;
   struct Row {
     OutputKind kind;
@@ -142,15 +121,15 @@ TEST(ConsoleOutputTest, ValuesShowControlBytesAsQuestionMarksOnATerminal) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(static_cast<int>(row.kind));
-    RecordingSink sink;
-    ConsoleOutput out(row.kind, sink);
+    FakePlatform& fake = NewFake();
+    ConsoleOutput out(row.kind);
     out.WriteValue(value);
     out.WriteOut();
-    EXPECT_EQ(sink.Text(), row.expected);
+    EXPECT_EQ(fake.output, row.expected);
   }
 }
 
-TEST(ConsoleOutputTest, IntegersInPlainDecimal) {
+TEST_F(ConsoleOutTest, IntegersInPlainDecimal) {
   struct Row {
     std::int32_t value;
     std::string expected;
@@ -165,58 +144,58 @@ TEST(ConsoleOutputTest, IntegersInPlainDecimal) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.expected);
-    RecordingSink sink;
-    ConsoleOutput out(OutputKind::kOther, sink);
+    FakePlatform& fake = NewFake();
+    ConsoleOutput out(OutputKind::kOther);
     out.Write(row.value);
     out.WriteOut();
-    EXPECT_EQ(sink.Text(), row.expected);
+    EXPECT_EQ(fake.output, row.expected);
   }
 }
 
-TEST(ConsoleOutputTest, BytesPassUnchanged) {
-  RecordingSink sink;
-  ConsoleOutput out(OutputKind::kOther, sink);
+TEST_F(ConsoleOutTest, BytesPassUnchanged) {
+  FakePlatform& fake = NewFake();
+  ConsoleOutput out(OutputKind::kOther);
   const std::string bytes("a\0b\n\xFF", 5);
   out.Write('\xB3');
   out.Write(bytes);
   out.WriteOut();
-  EXPECT_EQ(sink.Text(), '\xB3' + bytes);
+  EXPECT_EQ(fake.output, '\xB3' + bytes);
 }
 
-TEST(ConsoleOutputTest, FailedWriteDropsBufferAndRestOfText) {
-  RecordingSink sink;
-  sink.failing_calls = {1};
-  ConsoleOutput out(OutputKind::kOther, sink);
+TEST_F(ConsoleOutTest, FailedWriteDropsBufferAndRestOfText) {
+  FakePlatform& fake = NewFake();
+  fake.failing_writes = {1};
+  ConsoleOutput out(OutputKind::kOther);
   out.Write(std::string(100, 'a'));
   // Fills the buffer, whose write fails: its 72 remaining bytes go too.
   out.Write(std::string(100, 'b'));
   out.Write("after");
   out.WriteOut();
-  EXPECT_EQ(sink.calls, 2);
-  EXPECT_EQ(sink.Text(), "after");
+  EXPECT_EQ(fake.write_calls, 2);
+  EXPECT_EQ(fake.output, "after");
 }
 
-TEST(ConsoleOutputTest, FailedFlushIsNotRetried) {
-  RecordingSink sink;
-  sink.failing_calls = {1};
-  ConsoleOutput out(OutputKind::kCharDevice, sink);
+TEST_F(ConsoleOutTest, FailedFlushIsNotRetried) {
+  FakePlatform& fake = NewFake();
+  fake.failing_writes = {1};
+  ConsoleOutput out(OutputKind::kCharDevice);
   out.Write("lost");
   out.WriteLine();
   out.Write("kept");
   out.WriteLine();
-  EXPECT_EQ(sink.pieces, (std::vector<std::string>{"kept\r\n"}));
+  EXPECT_EQ(fake.writes, (std::vector<std::string>{"kept\r\n"}));
 }
 
-TEST(ConsoleOutputTest, UnusableOutputDropsEverything) {
-  RecordingSink sink;
-  ConsoleOutput out(OutputKind::kUnusable, sink);
+TEST_F(ConsoleOutTest, UnusableOutputDropsEverything) {
+  FakePlatform& fake = NewFake();
+  ConsoleOutput out(OutputKind::kUnusable);
   out.Write(Numbered(300));
   out.Write(42);
   out.Write('x');
   out.WriteLine();
   out.Flush();
   out.WriteOut();
-  EXPECT_EQ(sink.calls, 0);
+  EXPECT_EQ(fake.write_calls, 0);
 }
 
 // Counts how often the device kind is asked.

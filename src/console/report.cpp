@@ -4,7 +4,6 @@
 
 #include "console/console_out.h"
 #include "platform/platform.h"
-#include "support/digits.h"
 #include "support/view.h"
 
 void WriteReport(const Exception& error) {

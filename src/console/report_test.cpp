@@ -122,7 +122,8 @@ TEST_F(ReportUnhandledErrorTest, ControlBytesOfTheMessageAreShownSafely) {
     EXPECT_EQ(fake.output,
               std::string(kHead) + (kind == platform::OutputKind::kOther
                                         ? "'\x1B[2K\t\x7F'.\r\n"
-                                        : "'?[2K??'.\r\n"));
+                                        : "'?[2K?"
+                                          "?'.\r\n"));
   }
 }
 

@@ -1,13 +1,11 @@
 // The seam between the program and the OS: a call for each job, its body
-// picked by the build (platform_posix.cpp or platform_win32.cpp). What to do
-// with a result is decided above.
+// picked by the build. What to do with a result is decided above.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "support/byte_source.h"
 #include "support/bytes.h"
 #include "support/command_line_split.h"
 
@@ -44,12 +42,10 @@ enum class OutputKind {
 
 using ::ArgumentList;
 
-/// Whether a bare LF ends a line typed at the Enter prompt: POSIX terminals
-/// send LF for Enter, a Windows console sends CR LF.
+/// Whether a bare LF ends a line typed at the Enter prompt (POSIX Enter).
 extern const bool kLineFeedEndsInput;
 
-/// A file opened for reading, read on from where the last read ended. A
-/// broken pipe counts as its end.
+/// A file opened for reading; a broken pipe counts as its end.
 class File : public ByteSource {
  public:
   /// Goes back to the start of the file; false when it cannot.
@@ -70,41 +66,33 @@ class Platform {
  public:
   /// Asked once, when the console channel opens.
   virtual OutputKind StdoutKind() = 0;
-  /// Whether standard output is a terminal that shows UTF-8: by the locale
-  /// on POSIX, a console on code page 65001 on Windows.
+  /// Whether standard output is a terminal that shows UTF-8.
   virtual bool StdoutTakesUtf8() = 0;
-  /// Writes the bytes; false when a write failed (not retried). Windows
-  /// takes a short count as all written: a console may count characters.
+  /// Writes the bytes; false when a write failed (not retried).
   virtual bool WriteStdout(const char* data, std::size_t size) = 0;
-  /// The bytes read; 0 at the end of input, on a broken pipe or a failure.
-  /// Input left non-blocking is waited on.
+  /// The bytes read, waiting for some; 0 at the end of input or a failure.
   virtual std::size_t ReadStdin(char* buffer, std::size_t size) = 0;
 
-  /// Opens an existing regular file of that exact name read-only, others
-  /// may read but not write it; kNotAFile for a directory, a FIFO, a
-  /// device. One file is open at a time.
+  /// Opens an existing regular file read-only, others may read but not
+  /// write it; kNotAFile for anything else. One file is open at a time.
   virtual Opened OpenFile(const char* name) = 0;
-  /// Appends the names in the working directory to `names`, a NUL after
-  /// each; false when they cannot be listed.
+  /// Appends the working directory's names, a NUL after each; false when
+  /// they cannot be listed.
   virtual bool ListNames(Bytes& names) = 0;
 
-  /// Milliseconds from any start; never goes down, and counts time the
-  /// machine was suspended.
+  /// Milliseconds from any start, suspended time too; never goes down.
   virtual std::uint64_t ClockMs() = 0;
   /// May sleep longer; on some OSes the time suspended does not count.
   virtual void SleepMilliseconds(unsigned milliseconds) = 0;
 
-  /// The most bytes any launch here can take in one of its strings; a longer
-  /// one is refused.
+  /// The most bytes a launch here takes in any of its strings.
   virtual std::size_t LaunchLimit() = 0;
   /// Hands a program, document or address over with its parameters, to run
-  /// in `directory` (ours when empty), without waiting for it. The strings
-  /// end at their first NUL.
+  /// in `directory` (ours when empty), and does not wait for it.
   virtual OsError Launch(const char* name, const char* params,
                          const char* directory) = 0;
 
-  /// The running executable's file name, empty when unknown; alive as long
-  /// as the platform. Asks for no memory: the out-of-memory report names it.
+  /// The executable's file name, or empty; asks for no memory.
   virtual std::string_view ModuleFileName() = 0;
   /// Offset of a code address from the executable's load address.
   virtual std::uint32_t CodeOffset(const void* address) = 0;
@@ -116,12 +104,12 @@ class Platform {
   ~Platform() = default;
 };
 
-/// The installed platform. main installs the real one; tests install fakes.
+/// The installed platform: the real one, or a test's fake.
 Platform& Os();
-/// Installs `os` (nullptr for none); returns the one it replaces.
+/// Installs `os`; returns the one it replaces.
 Platform* Install(Platform* os);
 /// Sets the process up, installs the real platform and returns the
-/// program's arguments, its name first (Windows splits its raw line).
+/// program's arguments, its name first.
 ArgumentList InstallNative(int argc, char** argv);
 
 }  // namespace platform

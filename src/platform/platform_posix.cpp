@@ -12,11 +12,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/direct_launch.h"
-#include "support/digits.h"
 #include "support/view.h"
 
 extern char** environ;
@@ -92,101 +92,7 @@ class PosixFile final : public File {
   int fd_ = -1;
 };
 
-class PosixSystem final : public DirectSystem {
- public:
-  PathInfo LookAt(const char* path) override {
-    PathInfo file;
-    struct stat info;
-    if (stat(path, &info) != 0) {
-      file.error = FromErrno(errno);
-      return file;
-    }
-    file.device = info.st_dev;
-    file.inode = info.st_ino;
-    if (S_ISREG(info.st_mode)) {
-      file.kind = FileKind::kRegular;
-      file.executable = (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
-    } else {
-      file.kind =
-          S_ISDIR(info.st_mode) ? FileKind::kDirectory : FileKind::kOther;
-    }
-    return file;
-  }
-
-  // Every set-up call counts: without one, the child would start in our
-  // directory or in our session, and be reported as started all the same.
-  OsError Start(const StartRequest& request) override {
-    posix_spawnattr_t attr;
-    posix_spawn_file_actions_t actions;
-    int error = posix_spawnattr_init(&attr);
-    if (error != 0) return FromErrno(error);
-    error = posix_spawn_file_actions_init(&actions);
-    if (error == 0) {
-      error = Spawn(attr, actions, request);
-      posix_spawn_file_actions_destroy(&actions);
-    }
-    posix_spawnattr_destroy(&attr);
-    return FromErrno(error);
-  }
-
- private:
-  static int Spawn(posix_spawnattr_t& attr, posix_spawn_file_actions_t& actions,
-                   const StartRequest& request) {
-    // The child changes directory before the exec: a path relative to ours
-    // goes through a handle of it, which the exec resolves before it closes.
-    int here = -1;
-    Bytes through;
-    if (request.through_here) {
-      here = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-      if (here >= 0) here = KeepOffStandardStreams(here);
-      if (here < 0) return errno;
-      char number[10];
-      char* digits = WriteDecimalBefore(static_cast<std::uint32_t>(here),
-                                        number + sizeof number);
-      through.Append(kHandleDirectory);
-      through.Append(std::string_view(
-          digits, static_cast<std::size_t>(number + sizeof number - digits)));
-      through.Append('/');
-    }
-    through.Append(request.path);
-    sigset_t signals;
-    sigemptyset(&signals);
-    int error = posix_spawnattr_setsigmask(&attr, &signals);
-    for (int signal : kIgnoredSignals) sigaddset(&signals, signal);
-    if (error == 0) error = posix_spawnattr_setsigdefault(&attr, &signals);
-    if (error == 0) {
-      error = posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID |
-                                                  POSIX_SPAWN_SETSIGMASK |
-                                                  POSIX_SPAWN_SETSIGDEF);
-    }
-    if (error == 0 && request.directory[0] != '\0') {
-      error = posix_spawn_file_actions_addchdir_np(&actions, request.directory);
-    }
-    // Onto itself: clears close-on-exec in the child only. Whatever runs
-    // the program (a #! interpreter, a binfmt_misc handler) opens it again
-    // by that name.
-    if (error == 0 && here >= 0) {
-      error = posix_spawn_file_actions_adddup2(&actions, here, here);
-    }
-    // Opened here, so that a system without it still starts the program,
-    // with the input it has.
-    int null =
-        request.detach_input ? open("/dev/null", O_RDONLY | O_CLOEXEC) : -1;
-    if (error == 0 && null >= 0) {
-      error = posix_spawn_file_actions_adddup2(&actions, null, STDIN_FILENO);
-    }
-    pid_t child;
-    if (error == 0) {
-      error = posix_spawn(&child, through.c_str(), &actions, &attr,
-                          const_cast<char* const*>(request.argv), environ);
-    }
-    if (here >= 0) close(here);
-    if (null >= 0) close(null);
-    return error;
-  }
-};
-
-class NativePlatform final : public Platform {
+class NativePlatform final : public Platform, public DirectSystem {
  public:
   const char* name = nullptr;  // argv[0]
 
@@ -200,13 +106,13 @@ class NativePlatform final : public Platform {
   // environment: the first of these that is set and not empty.
   bool StdoutTakesUtf8() override {
     const char* locale = nullptr;
-    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-      locale = std::getenv(name);
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+      locale = std::getenv(variable);
       if (locale && *locale) break;
     }
     if (!locale || isatty(STDOUT_FILENO) != 1) return false;
-    std::string_view name = locale;
-    std::string_view charset = After(name, name.find('.'));  // from the dot
+    std::string_view value = locale;
+    std::string_view charset = After(value, value.find('.'));  // from the dot
     charset = Head(charset, charset.find('@'));
     auto is = [charset](std::string_view utf8) {
       return charset.size() == utf8.size() &&
@@ -295,7 +201,6 @@ class NativePlatform final : public Platform {
 
   OsError Launch(const char* name, const char* params,
                  const char* directory) override {
-    PosixSystem system;
     Surroundings here;
     // Allocated to fit however deep (glibc and musl); null when unknown.
     char* working_directory = getcwd(nullptr, 0);
@@ -303,7 +208,7 @@ class NativePlatform final : public Platform {
     here.path_variable = std::getenv("PATH");
     here.argument_space = LaunchLimit();
     here.input_is_terminal = isatty(STDIN_FILENO) == 1;
-    OsError result = LaunchDirectly(system, here, name, params, directory);
+    OsError result = LaunchDirectly(*this, here, name, params, directory);
     std::free(working_directory);
     return result;
   }
@@ -328,9 +233,96 @@ class NativePlatform final : public Platform {
 
   void Exit(int code) override { std::exit(code); }
 
+  PathInfo LookAt(const char* path) override {
+    PathInfo file;
+    struct stat info;
+    if (stat(path, &info) != 0) {
+      file.error = FromErrno(errno);
+      return file;
+    }
+    file.device = info.st_dev;
+    file.inode = info.st_ino;
+    if (S_ISREG(info.st_mode)) {
+      file.kind = FileKind::kRegular;
+      file.executable = (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
+    } else {
+      file.kind =
+          S_ISDIR(info.st_mode) ? FileKind::kDirectory : FileKind::kOther;
+    }
+    return file;
+  }
+
+  // Every set-up call counts: without one, the child would start in our
+  // directory or in our session, and be reported as started all the same.
+  OsError Start(const StartRequest& request) override {
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_t actions;
+    int error = posix_spawnattr_init(&attr);
+    if (error != 0) return FromErrno(error);
+    error = posix_spawn_file_actions_init(&actions);
+    if (error == 0) {
+      error = Spawn(attr, actions, request);
+      posix_spawn_file_actions_destroy(&actions);
+    }
+    posix_spawnattr_destroy(&attr);
+    return FromErrno(error);
+  }
+
  private:
+  static int Spawn(posix_spawnattr_t& attr, posix_spawn_file_actions_t& actions,
+                   const StartRequest& request) {
+    // The child changes directory before the exec: a path relative to ours
+    // goes through a handle of it, which the exec resolves before it closes.
+    int here = -1;
+    char handle[32] = "";
+    if (request.through_here) {
+      here = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (here >= 0) here = KeepOffStandardStreams(here);
+      if (here < 0) return errno;
+      std::snprintf(handle, sizeof handle, "%s%d/", kHandleDirectory, here);
+    }
+    Bytes through(handle);
+    through.Append(request.path);
+    sigset_t signals;
+    sigemptyset(&signals);
+    int error = posix_spawnattr_setsigmask(&attr, &signals);
+    for (int signal : kIgnoredSignals) sigaddset(&signals, signal);
+    if (error == 0) error = posix_spawnattr_setsigdefault(&attr, &signals);
+    if (error == 0) {
+      error = posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID |
+                                                  POSIX_SPAWN_SETSIGMASK |
+                                                  POSIX_SPAWN_SETSIGDEF);
+    }
+    if (error == 0 && request.directory[0] != '\0') {
+      error = posix_spawn_file_actions_addchdir_np(&actions, request.directory);
+    }
+    // Onto itself: clears close-on-exec in the child only. Whatever runs
+    // the program (a #! interpreter, a binfmt_misc handler) opens it again
+    // by that name.
+    if (error == 0 && here >= 0) {
+      error = posix_spawn_file_actions_adddup2(&actions, here, here);
+    }
+    // Opened here, so that a system without it still starts the program,
+    // with the input it has.
+    int null =
+        request.detach_input ? open("/dev/null", O_RDONLY | O_CLOEXEC) : -1;
+    if (error == 0 && null >= 0) {
+      error = posix_spawn_file_actions_adddup2(&actions, null, STDIN_FILENO);
+    }
+    pid_t child;
+    if (error == 0) {
+      error = posix_spawn(&child, through.c_str(), &actions, &attr,
+                          const_cast<char* const*>(request.argv), environ);
+    }
+    if (here >= 0) close(here);
+    if (null >= 0) close(null);
+    return error;
+  }
+
   PosixFile file_;
 };
+
+NativePlatform g_native;
 
 }  // namespace
 
@@ -338,9 +330,8 @@ ArgumentList InstallNative(int argc, char** argv) {
   // Nothing to do if it fails: a failed write would then end the process,
   // as it did before.
   for (int signal : kIgnoredSignals) (void)::signal(signal, SIG_IGN);
-  static NativePlatform os;
-  os.name = argc > 0 ? argv[0] : nullptr;
-  Install(&os);
+  g_native.name = argc > 0 ? argv[0] : nullptr;
+  Install(&g_native);
   return {argc, argv};
 }
 

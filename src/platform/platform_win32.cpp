@@ -8,7 +8,6 @@
 
 #include <cstring>
 
-#include "platform/clock_guard.h"
 #include "platform/path_info.h"
 #include "platform/windows_rules.h"
 #include "support/command_line_split.h"
@@ -252,14 +251,15 @@ class NativePlatform final : public Platform {
   ClockGuard clock_;
 };
 
+NativePlatform g_native;
+
 }  // namespace
 
 // The runtime's argv follows other quoting rules: the raw line is split by
 // the program's own, and kept until the process ends, as the OS keeps it.
 ArgumentList InstallNative(int, char**) {
   SetUnhandledExceptionFilter(EndOnFault);
-  static NativePlatform os;
-  Install(&os);
+  Install(&g_native);
   std::string_view line = GetCommandLineA();
   TokenCount count = SplitCommandLine(line, nullptr);
   return SplitArguments(

@@ -1,4 +1,4 @@
-#include "run/command_line.h"
+#include "run/launcher_main.h"
 
 #include <gtest/gtest.h>
 

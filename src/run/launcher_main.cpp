@@ -4,8 +4,19 @@
 #include "console/report.h"
 #include "console/screens.h"
 #include "launch/countdown.h"
-#include "run/command_line.h"
 #include "settings/settings.h"
+
+std::string_view FirstArgument(const platform::ArgumentList& arguments) {
+  for (int i = 1; i < arguments.count; ++i) {
+    std::string_view argument(arguments.values[i]);
+    if (!argument.empty()) return argument;
+  }
+  return {};
+}
+
+bool IsHelpSwitch(std::string_view argument) {
+  return argument == "/?" || argument == "?";
+}
 
 int LauncherMain(const platform::ArgumentList& arguments) {
   ConsoleOutput& out = ConsoleOut();

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <string_view>
 
-#include "support/byte_source.h"
 #include "support/bytes.h"
 
 /// Splits a byte stream into lines: CR ends a line and swallows one LF

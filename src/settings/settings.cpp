@@ -5,7 +5,6 @@
 #include "console/console_out.h"
 #include "console/report.h"
 #include "platform/platform.h"
-#include "settings/delay_line.h"
 #include "settings/int_conversion.h"
 #include "settings/line_reader.h"
 #include "support/view.h"

@@ -1,10 +1,13 @@
 // The settings file: four positional lines.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "platform/platform.h"
+#include "settings/line_reader.h"
 #include "support/bytes.h"
 
 struct LaunchSettings {
@@ -46,3 +49,20 @@ platform::File* OpenSettingsFile();
 /// The message of the EConvertError for a delay line that does not
 /// convert; `line` may be cut anywhere past the longest line it can quote.
 void ConvertErrorMessage(std::string_view line, Bytes& message);
+
+/// The longest delay line the EConvertError's message quotes; a longer one
+/// makes a message over 4,096 characters, which is replaced by a fixed one.
+inline constexpr std::size_t kLongestQuotedLine = 4065;
+
+struct DelayLine {
+  Bytes head;         // the line, or its first kLongestQuotedLine + 1 bytes
+  bool whole = true;  // head holds all of it
+  std::optional<std::int32_t> value;
+};
+
+/// Reads the current line of `reader` and converts it: `value` is what the
+/// whole line converts to, and a line that does not convert has the same
+/// message made from `head` as from the whole line. Stops inside a line too
+/// long to quote once it is settled not to convert; otherwise leaves the
+/// reader at the start of the next line.
+DelayLine ReadDelayLine(LineReader& reader);

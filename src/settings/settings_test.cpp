@@ -10,7 +10,6 @@
 
 #include "console/console_out.h"
 #include "fake_platform.h"
-#include "settings/delay_line.h"
 #include "temp_dir.h"
 
 namespace {

@@ -71,6 +71,21 @@ class Bytes {
   std::size_t capacity_ = 0;  // not counting the NUL
 };
 
+/// One read: `count` bytes, or end of input (count 0), or a failure.
+struct ReadResult {
+  std::size_t count = 0;
+  bool failed = false;
+};
+
+/// Where bytes are read from: the settings file, or a test's text.
+class ByteSource {
+ public:
+  virtual ReadResult Read(char* buffer, std::size_t size) = 0;
+
+ protected:
+  ~ByteSource() = default;
+};
+
 /// A fixed number of objects of a trivial type, in memory of its own.
 template <typename T>
 class Array {

@@ -1031,7 +1031,13 @@ def _(ctx):
     expect(ctx.run(timeout=120), report(ctx, b"Format result longer than 4096 characters."), 1)
 
 
-@case("1 MiB lines 2 to 4 are shown whole")
+def launch_limit(ctx):
+    """The most bytes a launch takes in one string: one byte more of a
+    line is kept, and shown."""
+    return 32767 if ctx.windows else os.sysconf("SC_ARG_MAX")
+
+
+@case("1 MiB lines 2 to 4 are shown as far as they are kept")
 def _(ctx):
     size = 1 << 20  # far past any buffer the program reads or writes with
     name, params, directory = b"n" * size, b"p" * size, b"d" * size
@@ -1041,11 +1047,33 @@ def _(ctx):
         name = b"n" * 600
     ctx.write_ini(b"0\r\n" + name + CRLF + params + CRLF + directory + CRLF)
     result = ctx.run()
-    start = BANNER + READING + announcement(name, params, directory) + EXECUTION
-    check(result.stdout.startswith(start), "announcement not shown whole")
+    kept = launch_limit(ctx) + 1
+    start = BANNER + READING + announcement(name[:kept], params[:kept], directory[:kept])
+    check(result.stdout.startswith(start + EXECUTION), "announcement not shown as kept")
     check(result.code == 0, f"exit code {result.code}")
-    check(result.stdout[len(start):].startswith(CRLF + b"ERROR:  Launch failed: "),
+    check(result.stdout[len(start + EXECUTION):].startswith(CRLF + b"ERROR:  Launch failed: "),
           f"after the announcement: {result.stdout[len(start):len(start) + 80]!r}")
+
+
+@table("a 1 GiB line 2, 3 or 4 is read through in little memory, and refused", [
+    ("line 2", 2, b"file name too long"),
+    ("line 3", 3, b"argument list too long"),
+    ("line 4", 4, b"file name too long"),
+])
+def _(ctx, row):
+    position, reason = row
+    posix_only(ctx, "a GiB read under emulation takes minutes; the 1 MiB case holds the "
+               "Windows bound")
+    before = b"0\r\n" + b"x\r\n" * (position - 2)
+    with open(ctx.path("Tolvarin.ini"), "wb") as ini:
+        ini.write(before)
+        ini.truncate(1 << 30)  # the rest of the line: NULs, on no disk
+    kept = b"\0" * (launch_limit(ctx) + 1)
+    lines = [b"x"] * (position - 2) + [kept] + [b""] * (4 - position)
+    name, params, directory = lines[0], lines[1], lines[2]
+    limits = None if "ASAN_OPTIONS" in os.environ else {"as": 64 << 20}
+    expect(ctx.run(stdin=None, timeout=60, limits=limits),
+           failed_launch(name, params, directory, reason), 0)
 
 
 @case("printf directives in the settings are shown as they are")

@@ -274,6 +274,8 @@ def expect_end(term, status=0):
 ])
 def _(ctx, row):
     args, expected, locale = row
+    if ctx.windows and locale == "C":
+        raise Skip("Wine draws a console in the terminal's character set, which has no box")
     with Terminal(ctx, args, locale) as term:
         wait_output(ctx, term, expected)
         check(term.ended() is None, "ended without waiting for Enter")

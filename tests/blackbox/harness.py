@@ -466,7 +466,9 @@ def expect(result, stdout, code):
     problems = []
     if result.code != code:
         problems.append(f"exit code {result.code}, expected {code}")
-    if not pattern(stdout).fullmatch(result.stdout):
+    # Bytes alone are compared as they are: a regex of megabytes is slow.
+    if (result.stdout != stdout if isinstance(stdout, bytes)
+            else not pattern(stdout).fullmatch(result.stdout)):
         shown = stdout if isinstance(stdout, bytes) else b"".join(
             b"XXXXXXXX" if piece is HEX8 else piece for piece in stdout)
         diff = list(difflib.unified_diff(_lines(shown), _lines(result.stdout),

@@ -10,6 +10,10 @@
 #include "console/console_out.h"
 
 bool FakePlatform::WriteStdout(const char* data, std::size_t size) {
+  ++write_calls;
+  for (int failing : failing_writes) {
+    if (failing == write_calls) return false;
+  }
   writes.emplace_back(data, size);
   output.append(data, size);
   if (on_write) on_write(*this);

@@ -39,6 +39,7 @@ class FakePlatform : public platform::Platform {
   std::map<std::string, std::string> files;  // by name
   /// Names that are there but do not open as files, and why.
   std::map<std::string, platform::ErrorKind> refused;
+  std::vector<int> failing_writes;  // which writes fail, from 1
   std::size_t file_read_limit = 0;  // 0: as much as asked
   bool rewind_fails = false;
   /// The true time: sleeps and launches are timed by it.
@@ -57,7 +58,8 @@ class FakePlatform : public platform::Platform {
 
   // What the program did.
   std::string output;
-  std::vector<std::string> writes;
+  std::vector<std::string> writes;  // those that did not fail
+  int write_calls = 0;
   std::size_t input_taken = 0;
   std::vector<std::string> opened;
   std::size_t closed = 0;  // files the program closed
