@@ -45,8 +45,7 @@ void ConsoleOutput::Append(const char* data, std::size_t size) {
     used_ += piece;
     data += piece;
     size -= piece;
-    // A full buffer goes out at once; after a failed write the rest of the
-    // text is dropped with it.
+    // A full buffer goes out; after a failed write the rest is dropped.
     if (used_ == kBufferSize && !WriteOut()) return;
   }
 }

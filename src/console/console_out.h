@@ -17,15 +17,13 @@ class ConsoleOutput {
   void Write(std::string_view text);
   void Write(std::int32_t value);
   void Write(char byte);
-  /// A value from the settings file: on a character device each control
-  /// byte shows as '?', so that none can move the cursor or clear the line.
+  /// A settings value: on a character device a control byte shows as '?'.
   void WriteValue(std::string_view text);
   /// CR LF, then Flush().
   void WriteLine();
-  /// Writes the buffer out now on a character device; a file or a pipe
-  /// takes it in 128-byte pieces.
+  /// Writes the buffer out on a character device only.
   void Flush();
-  /// Writes the buffer out whatever the device; false when that failed.
+  /// Writes the buffer out; false when that failed.
   bool WriteOut();
 
  private:

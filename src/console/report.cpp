@@ -40,7 +40,7 @@ void ReportUnhandledError(const Exception& error) {
 }
 
 void ReportOutOfMemory(const void* raised_at) {
-  ReportUnhandledError(EOutOfMemory(raised_at));
+  ReportUnhandledError({"EOutOfMemory", "Out of memory", raised_at});
 }
 
 const void* CallerAddress() { return __builtin_return_address(0); }

@@ -137,8 +137,6 @@ TEST_F(ReportUnhandledErrorTest, OutOfMemoryHasItsOwnMessage) {
     std::string module;
   };
   const Row rows[] = {
-      {"reported", [] { ReportUnhandledError(EOutOfMemory(nullptr)); },
-       "tolvarin"},
       {"the handler", [] { ReportOutOfMemory(nullptr); }, "tolvarin"},
       {"a size that overflows", [] { AllocateOrReport(SIZE_MAX / 2, 4); },
        "tolvarin"},

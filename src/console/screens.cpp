@@ -63,8 +63,7 @@ void FinishErrorScreen() {
   PressEnter();
 }
 
-// Written out on a file or a pipe too: a prompt the user cannot see would
-// wait for an answer to nothing.
+// Written out on a file or a pipe too: the user is to see what is asked.
 void PressEnter() {
   ConsoleOut().Write(platform::Os().StdoutTakesUtf8() ? kEnterPromptUtf8
                                                       : kEnterPrompt);

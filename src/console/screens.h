@@ -1,5 +1,4 @@
-// The fixed screens, each of which returns once the Enter prompt has been
-// answered.
+// The fixed screens; each returns once its Enter prompt is answered.
 #pragma once
 
 #include <string_view>
@@ -12,10 +11,9 @@ void ShowError(std::string_view message);
 /// The error screen around a message written in pieces between them.
 void BeginErrorScreen();
 void FinishErrorScreen();
-/// Writes the prompt and all that is buffered, whatever the device, then
-/// waits for one line of input.
+/// Writes the prompt and all that is buffered, then waits for a line.
 void PressEnter();
 
-/// Reads one line of input and throws it away: up to a CR and an LF after
-/// it, a Ctrl-Z, the end of input, or a bare LF where `line_feed_ends`.
+/// Reads one line of input and throws it away: to a CR (and an LF), a
+/// Ctrl-Z, the end of input, or a bare LF where `line_feed_ends`.
 void DiscardInputLine(bool line_feed_ends);

@@ -4,8 +4,7 @@
 
 namespace {
 
-// The OS's sleep may stop while the machine is suspended: sleeps of at most
-// a second let a resume show within one.
+// Sleeps of at most a second let a resume show within one.
 constexpr std::uint64_t kLongestSleep = 1000;
 
 // "error N" for a code without words of its own.
@@ -82,10 +81,9 @@ platform::OsError CountDownAndLaunch(std::int32_t delay, const Bytes& name,
     out.WriteLine();
   }
 
-  // The line for k seconds remaining is due when delay - k seconds have
-  // passed, and the launch when delay have: time spent writing, timer
-  // overshoot or a stopped process delay no later line. A program that
-  // fell behind writes the lines it owes at once.
+  // Each line and the launch are due by the clock from the start: time
+  // spent writing, overshoot or a stop delay no later one, and a program
+  // that fell behind writes the lines it owes at once.
   const std::uint64_t start = platform::Os().ClockMs();
   const auto seconds = static_cast<std::uint64_t>(delay);
   for (std::uint64_t remaining = seconds; remaining >= 1; --remaining) {
@@ -97,8 +95,8 @@ platform::OsError CountDownAndLaunch(std::int32_t delay, const Bytes& name,
   WaitUntil(start, seconds * 1000);
   out.Write("       ...execution!");
   out.WriteLine();
-  // On a file or a pipe too: the program may share our output, and a
-  // launch that ends us (a fault in the shell) must not take the line.
+  // On a file or a pipe too: the program may share our output, and a fault
+  // in the shell must not take the line.
   out.WriteOut();
   const std::size_t limit = platform::Os().LaunchLimit();
   if (name.size() > limit || directory.size() > limit) {

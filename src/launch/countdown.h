@@ -8,10 +8,9 @@
 #include "support/bytes.h"
 
 /// Announces the launch, counts `delay` seconds down one line a second, and
-/// hands the program to the OS `delay` seconds after the countdown began,
-/// never sooner, with all output written out. A string longer than the
-/// platform's LaunchLimit() is refused, never cut. Returns what the launch
-/// came to.
+/// with all output written out hands the program to the OS `delay` seconds
+/// after the countdown began, never sooner; a string past the platform's
+/// LaunchLimit() is refused. Returns what the launch came to.
 platform::OsError CountDownAndLaunch(std::int32_t delay, const Bytes& name,
                                      const Bytes& params,
                                      const Bytes& directory);
@@ -19,6 +18,5 @@ platform::OsError CountDownAndLaunch(std::int32_t delay, const Bytes& name,
 /// Writes "Launch failed: ", the reason for `error` and "!".
 void WriteLaunchFailure(const platform::OsError& error);
 
-/// Sleeps until the clock reads `offset` milliseconds after `start`; a
-/// reading before `start` counts as `start`.
+/// Sleeps until `offset` ms after `start`; a reading before it counts as it.
 void WaitUntil(std::uint64_t start, std::uint64_t offset);

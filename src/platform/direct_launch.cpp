@@ -34,17 +34,18 @@ class Route {
     }
     if (LooksLikeUrl(name)) return Open(name.data());
 
-    // A bare name not on PATH is looked at here all the same, and says why
-    // it is missing as a name with a slash does (a link loop, a name too
-    // long). Like a shell, we start nothing from the working directory
-    // unless PATH has it: an executable here goes to the opener too.
+    // A bare name not on PATH is looked at here all the same, to say why it
+    // is missing. As a shell, we start nothing from the working directory
+    // that PATH does not name: it goes to the opener.
     Located found;
     bool by_path = name.find('/') != std::string_view::npos;
     if (!by_path && FindOnPath(name, found)) return Start(found, name, params);
     LookAt(name, found);
     if (found.file.kind == FileKind::kMissing) return found.file.error;
     if (by_path && IsProgram(found.file)) return Start(found, name, params);
-    return OpenFile(found);
+    OsError reachable = MakeReachable(found, true);
+    return reachable.kind == ErrorKind::kNone ? Open(found.path.c_str())
+                                              : reachable;
   }
 
  private:
@@ -65,11 +66,9 @@ class Route {
   }
 
   // A relative name that must hold elsewhere (in the child's directory, or
-  // anywhere, for the opener) becomes absolute when the absolute path leads
-  // to the very same file. Where it does not (a directory deeper than the
-  // OS's longest path, or a mount over its path), a program is reached
-  // through a handle of our directory where the OS shows handles; the
-  // opener, handed a name, cannot be.
+  // anywhere, for the opener) becomes absolute where that leads to the same
+  // file. Elsewhere (deeper than the longest path, a mount over it) a
+  // program goes through a handle of our directory, if /proc shows them.
   OsError MakeReachable(Located& found, bool for_opener) {
     if (found.path.view()[0] == '/' || (!Moving() && !for_opener)) return {};
     OsError why{ErrorKind::kPathNotFound, 0};
@@ -113,9 +112,8 @@ class Route {
     }
   }
 
-  // The arguments are measured before they are made, so that a line the OS
-  // would refuse anyway costs no memory; then they take one block for the
-  // strings and one for the pointers.
+  // Measured before they are made: a line the OS would refuse costs no
+  // memory.
   OsError Start(Located& program, std::string_view name, const char* params) {
     TokenCount count = SplitCommandLine(params, nullptr);
     std::size_t string_bytes = name.size() + 1 + count.bytes;
@@ -136,23 +134,15 @@ class Route {
   OsError Start(Located& program, const char* const* argv) {
     OsError reachable = MakeReachable(program, false);
     if (reachable.kind != ErrorKind::kNone) return reachable;
-    // As nohup does, a program left running after us does not read the
-    // terminal.
+    // As with nohup, a program left running does not read our terminal.
     OsError result = os_.Start({program.path.c_str(), argv, directory_,
                                 program.through_here, here_.input_is_terminal});
-    // The file is there, so what is missing is what runs it: the #! line's
-    // interpreter or an ELF binary's loader.
+    // The file is there: what is missing is what runs it (#!, ELF loader).
     if (result.kind == ErrorKind::kFileNotFound &&
         os_.LookAt(program.path.c_str()).kind == FileKind::kRegular) {
       return {ErrorKind::kNoInterpreter, result.code};
     }
     return result;
-  }
-
-  OsError OpenFile(Located& file) {
-    OsError reachable = MakeReachable(file, true);
-    if (reachable.kind != ErrorKind::kNone) return reachable;
-    return Open(file.path.c_str());
   }
 
   OsError Open(const char* target) {
@@ -172,8 +162,7 @@ class Route {
 bool LooksLikeUrl(std::string_view name) {
   if (Head(name, 7) == "mailto:") return true;
   std::size_t separator = name.find("://");
-  // A scheme starts with a letter, so "--help://x" never reaches the
-  // opener as an option.
+  // A scheme starts with a letter: "--help://x" is no option to the opener.
   if (separator == std::string_view::npos || !IsLetter(name[0])) return false;
   for (std::size_t i = 1; i < separator; ++i) {
     char c = name[i];

@@ -5,12 +5,11 @@
 #include <cstddef>
 #include <string_view>
 
-#include "platform/path_info.h"
 #include "platform/platform.h"
 
 namespace platform {
 
-/// Where the open descriptors show as directories, one a number.
+/// Where open descriptors show, one a number.
 inline constexpr char kHandleDirectory[] = "/proc/self/fd/";
 
 /// A program to start, as the route settled it.
@@ -18,8 +17,7 @@ struct StartRequest {
   const char* path;  // relative ones from our working directory
   const char* const* argv;
   const char* directory;      // none when empty
-  bool through_here = false;  // reach `path` through a handle of our
-                              // directory, left open in the child
+  bool through_here = false;  // by a handle of ours, left open in the child
   bool detach_input = false;  // standard input from /dev/null, if it opens
 };
 
@@ -27,8 +25,8 @@ struct StartRequest {
 class DirectSystem {
  public:
   virtual PathInfo LookAt(const char* path) = 0;
-  /// Starts the program in `directory`, in a session of its own, with
-  /// default signal handling, without waiting for it.
+  /// Starts the program in a session of its own, with default signal
+  /// handling, without waiting for it.
   virtual OsError Start(const StartRequest& request) = 0;
 
  protected:

@@ -1,5 +1,4 @@
-// POSIX calls only; the rules they serve are portable code above and
-// beside this file.
+// POSIX calls only; the rules they serve are portable code.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
@@ -7,7 +6,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -27,8 +25,8 @@ const bool kLineFeedEndsInput = true;
 
 namespace {
 
-// A failed write to a closed pipe or past a file-size limit comes back as
-// an error instead of ending us; the programs we start get them back.
+// A write to a closed pipe or past a file-size limit fails instead of
+// ending us; the programs we start get the defaults back.
 constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
 
 OsError FromErrno(int error) {
@@ -54,8 +52,8 @@ OsError FromErrno(int error) {
   return {ErrorKind::kOther, error};
 }
 
-// Descriptors 0 to 2 may be closed when we start; a file that took one of
-// them would be read by the Enter prompt or written by the console.
+// Descriptors 0 to 2 may be closed when we start: a file that took one
+// would be read by the Enter prompt or written by the console.
 int KeepOffStandardStreams(int fd) {
   if (fd > STDERR_FILENO) return fd;
   int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
@@ -102,28 +100,19 @@ class NativePlatform final : public Platform, public DirectSystem {
     return S_ISCHR(info.st_mode) ? OutputKind::kCharDevice : OutputKind::kOther;
   }
 
-  // The locale's character set, as the C library takes it from the
-  // environment: the first of these that is set and not empty.
+  // The locale as the C library takes it: the first of these set.
   bool StdoutTakesUtf8() override {
     const char* locale = nullptr;
     for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
       locale = std::getenv(variable);
       if (locale && *locale) break;
     }
-    if (!locale || isatty(STDOUT_FILENO) != 1) return false;
-    std::string_view value = locale;
-    std::string_view charset = After(value, value.find('.'));  // from the dot
-    charset = Head(charset, charset.find('@'));
-    auto is = [charset](std::string_view utf8) {
-      return charset.size() == utf8.size() &&
-             strncasecmp(charset.data(), utf8.data(), utf8.size()) == 0;
-    };
-    return is(".utf-8") || is(".utf8");
+    return locale && isatty(STDOUT_FILENO) == 1 &&
+           (strcasestr(locale, ".utf-8") || strcasestr(locale, ".utf8"));
   }
 
-  // A pipe or terminal may take part of a write, and counts what it took
-  // in bytes: the rest follows. One left non-blocking by our caller is
-  // waited on. A failure is not retried.
+  // A pipe or terminal may take part of a write: the rest follows. One
+  // left non-blocking is waited on; a failure is not retried.
   bool WriteStdout(const char* data, std::size_t size) override {
     while (size > 0) {
       ssize_t written = write(STDOUT_FILENO, data, size);
@@ -144,10 +133,9 @@ class NativePlatform final : public Platform, public DirectSystem {
     return ReadFrom(STDIN_FILENO, buffer, size).count;
   }
 
-  // Looks at the kind before opening, since opening some devices has side
-  // effects (a serial line hangs up, a tape rewinds), and again after,
-  // since the name may point elsewhere by then. O_NONBLOCK: a FIFO swapped
-  // in cannot hang the open.
+  // The kind is looked at before opening, as opening some devices has
+  // effects (a serial line hangs up), and after, as the name may point
+  // elsewhere by then; a FIFO swapped in cannot hang a non-blocking open.
   Opened OpenFile(const char* name) override {
     struct stat info;
     if (stat(name, &info) != 0) return {nullptr, FromErrno(errno).kind};
@@ -176,8 +164,8 @@ class NativePlatform final : public Platform, public DirectSystem {
     return true;
   }
 
-  // CLOCK_BOOTTIME goes on while the machine is suspended; CLOCK_MONOTONIC,
-  // for kernels before 2.6.39, stops. Neither goes back.
+  // CLOCK_BOOTTIME counts a suspend; CLOCK_MONOTONIC (before Linux 2.6.39)
+  // does not.
   std::uint64_t ClockMs() override {
     timespec now{};
     if (clock_gettime(CLOCK_BOOTTIME, &now) != 0) {
@@ -213,10 +201,8 @@ class NativePlatform final : public Platform, public DirectSystem {
     return result;
   }
 
-  // The name it was started by, as POSIX programs name themselves in their
-  // messages. Not /proc/self/exe: that link gains " (deleted)" once the
-  // file is removed during the run, needs a buffer, and is missing without
-  // /proc.
+  // The name it was started by, as POSIX programs name themselves. Not
+  // /proc/self/exe, which gains " (deleted)" with the file, or is missing.
   std::string_view ModuleFileName() override {
     return name ? BaseName(name, "/") : std::string_view();
   }
@@ -253,7 +239,7 @@ class NativePlatform final : public Platform, public DirectSystem {
   }
 
   // Every set-up call counts: without one, the child would start in our
-  // directory or in our session, and be reported as started all the same.
+  // directory or session, and be reported as started all the same.
   OsError Start(const StartRequest& request) override {
     posix_spawnattr_t attr;
     posix_spawn_file_actions_t actions;
@@ -272,7 +258,7 @@ class NativePlatform final : public Platform, public DirectSystem {
   static int Spawn(posix_spawnattr_t& attr, posix_spawn_file_actions_t& actions,
                    const StartRequest& request) {
     // The child changes directory before the exec: a path relative to ours
-    // goes through a handle of it, which the exec resolves before it closes.
+    // goes through a handle of it.
     int here = -1;
     char handle[32] = "";
     if (request.through_here) {
@@ -296,14 +282,12 @@ class NativePlatform final : public Platform, public DirectSystem {
     if (error == 0 && request.directory[0] != '\0') {
       error = posix_spawn_file_actions_addchdir_np(&actions, request.directory);
     }
-    // Onto itself: clears close-on-exec in the child only. Whatever runs
-    // the program (a #! interpreter, a binfmt_misc handler) opens it again
-    // by that name.
+    // Onto itself, to clear close-on-exec in the child: what runs the
+    // program (#!, binfmt_misc) opens it again by that name.
     if (error == 0 && here >= 0) {
       error = posix_spawn_file_actions_adddup2(&actions, here, here);
     }
-    // Opened here, so that a system without it still starts the program,
-    // with the input it has.
+    // Opened here: a system without it starts the program all the same.
     int null =
         request.detach_input ? open("/dev/null", O_RDONLY | O_CLOEXEC) : -1;
     if (error == 0 && null >= 0) {
@@ -327,8 +311,7 @@ NativePlatform g_native;
 }  // namespace
 
 ArgumentList InstallNative(int argc, char** argv) {
-  // Nothing to do if it fails: a failed write would then end the process,
-  // as it did before.
+  // If this fails, a failed write ends the process, as it would have.
   for (int signal : kIgnoredSignals) (void)::signal(signal, SIG_IGN);
   g_native.name = argc > 0 ? argv[0] : nullptr;
   Install(&g_native);

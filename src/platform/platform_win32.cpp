@@ -1,5 +1,4 @@
-// Win32 calls only; the rules they serve are portable code beside this
-// file.
+// Win32 calls only; the rules they serve are portable code.
 #include <windows.h>
 // These need windows.h first.
 #include <objbase.h>
@@ -8,7 +7,6 @@
 
 #include <cstring>
 
-#include "platform/path_info.h"
 #include "platform/windows_rules.h"
 #include "support/command_line_split.h"
 #include "support/view.h"
@@ -43,10 +41,9 @@ class WindowsFile final : public File {
   HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 
-// Runs in whatever state the fault left: no allocation, no console channel
-// (its buffer may be half written, and what it holds is lost as after
-// Ctrl-C), one WriteFile of a line made on the stack. A fault in here comes
-// back to this filter, which then ends the process at once.
+// Runs in whatever state the fault left: no allocation and no console
+// channel (what it holds is lost, as after Ctrl-C), one WriteFile of a line
+// on the stack. A fault in here comes back and ends the process at once.
 [[noreturn]] void EndWithFault(DWORD code, const void* address) {
   static volatile LONG entered = 0;
   if (InterlockedExchange(&entered, 1) == 0) {
@@ -61,8 +58,7 @@ class WindowsFile final : public File {
     WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line.text,
               static_cast<DWORD>(line.size), &written, nullptr);
   }
-  // ExitProcess would run DLL detach code in a process that is no longer
-  // sound.
+  // ExitProcess would run DLL detach code in a process no longer sound.
   TerminateProcess(GetCurrentProcess(), code);
   for (;;) {
   }
@@ -105,9 +101,8 @@ class NativePlatform final : public Platform {
            GetConsoleOutputCP() == CP_UTF8;
   }
 
-  // One call, and a short count is taken as all written: a console under
-  // code page 65001 (Windows 7) counts characters, not bytes, and a second
-  // call would write the tail again.
+  // One call: a console under code page 65001 (Windows 7) counts
+  // characters, not bytes, and a second call would write the tail again.
   bool WriteStdout(const char* data, std::size_t size) override {
     DWORD written = 0;
     return WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), data,
@@ -118,8 +113,8 @@ class NativePlatform final : public Platform {
     return ReadHandle(GetStdHandle(STD_INPUT_HANDLE), buffer, size).count;
   }
 
-  // A name that cannot be looked at counts as missing. A link may lead it
-  // to a device, whose reads may never end: only a disk file counts.
+  // A name that cannot be looked at counts as missing. Only a disk file
+  // counts: a link may lead to a device, whose reads may never end.
   Opened OpenFile(const char* name) override {
     DWORD attributes = GetFileAttributesA(name);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -151,11 +146,8 @@ class NativePlatform final : public Platform {
     return true;
   }
 
-  // The performance counter is fine-grained and does not wrap, but on some
-  // multi-processor machines and chipsets it steps back or leaps;
-  // GetTickCount is the steady one to hold it to (XP has no
-  // GetTickCount64). The counter's product is split so that it cannot
-  // overflow.
+  // XP has no GetTickCount64. The counter's product is split so that it
+  // cannot overflow.
   std::uint64_t ClockMs() override {
     LARGE_INTEGER count;
     LARGE_INTEGER frequency;
@@ -175,14 +167,11 @@ class NativePlatform final : public Platform {
 
   std::size_t LaunchLimit() override { return kLongestCommandLine; }
 
-  // The shell starts a program in our own folder when `directory` is
-  // missing, and cuts a command line that does not fit: both are refused
-  // first. It wants COM in a single-threaded apartment: documents and
-  // addresses whose handler is a shell extension or a DDE association fail
-  // without it.
+  // The shell cuts a command line that does not fit, and starts a program
+  // in our folder when `directory` is missing: both are refused first. It
+  // wants COM in a single-threaded apartment for shell extensions and DDE.
   OsError Launch(const char* name, const char* params,
                  const char* directory) override {
-    // Counted as the shell builds it: by the command of the name's type.
     char key[MAX_PATH] = {};
     char command[4096];
     DWORD size = sizeof command;
@@ -209,9 +198,8 @@ class NativePlatform final : public Platform {
   }
 
   std::string_view ModuleFileName() override {
-    // Static: the report that asks may be short of memory and stack. In
-    // .bss by name, or MinGW's -fdata-sections would put the 32 KiB in the
-    // exe.
+    // Static: the report may be short of memory and stack. In .bss by
+    // name, or -fdata-sections would put the 32 KiB in the exe.
     [[gnu::section(".bss")]] static char path[32768];
     DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
     if (length == 0 || length >= sizeof path) return {};  // cut short
@@ -227,8 +215,7 @@ class NativePlatform final : public Platform {
   void Exit(int code) override { ExitProcess(static_cast<UINT>(code)); }
 
  private:
-  // A process's working directory holds at most MAX_PATH - 2 characters,
-  // though a longer one may be looked at.
+  // A process's working directory holds at most MAX_PATH - 2 characters.
   static PathInfo LookAtDirectory(const char* directory) {
     PathInfo info;
     char full[MAX_PATH];
@@ -255,8 +242,8 @@ NativePlatform g_native;
 
 }  // namespace
 
-// The runtime's argv follows other quoting rules: the raw line is split by
-// the program's own, and kept until the process ends, as the OS keeps it.
+// The runtime's argv follows other quoting rules than ours. Kept until the
+// process ends, as the raw line is.
 ArgumentList InstallNative(int, char**) {
   SetUnhandledExceptionFilter(EndOnFault);
   Install(&g_native);

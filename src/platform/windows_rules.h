@@ -1,5 +1,4 @@
-// What the Windows seam's answers mean, what it cannot be handed, and its
-// clock: portable, so that Linux tests reach every rule.
+// The Windows seam's rules: portable, so that Linux tests reach them.
 #pragma once
 
 #include <cstddef>
@@ -21,9 +20,9 @@ inline constexpr char kProgramCommand[] = "\"%1\" %*";
 std::string_view AssociationKey(std::string_view name);
 
 /// The size, NUL included, of the command line the shell builds from an
-/// association's `command` for `name` and `params`. A relative name counts
-/// as found in a folder of the longest path; a file or parameters the
-/// command has no place for count as added.
+/// association's `command` for `name` (found in a folder of the longest
+/// path when relative) and parameters; either counts where it has no
+/// place.
 std::size_t ShellLineSize(std::string_view command, std::string_view name,
                           std::size_t params_size);
 
@@ -40,24 +39,21 @@ struct FaultLine {
 FaultLine DescribeFault(std::uint32_t code, std::uintptr_t address,
                         std::uintptr_t image, std::size_t image_size);
 
-// The performance counter is fine-grained but on some machines steps back
-// or leaps; the tick count is steady and coarse. One count from both:
-/// Two clocks read together, in milliseconds from any start; both count
-/// time the machine was suspended.
+/// Two clocks read together, in milliseconds from any start, suspended
+/// time included.
 struct ClockReading {
   std::uint64_t fine = 0;   // may step back or leap (the performance counter)
   std::uint32_t ticks = 0;  // coarse, steady, wraps in 49.7 days
 };
 
-/// Milliseconds since the first reading: the fine clock's while it keeps
-/// within kSlackMs of the ticks, else on from the ticks. It never goes
-/// down, so no reading brings a moment forward by more than kSlackMs.
+/// One steady count from both: the fine clock's while it keeps within
+/// kSlackMs of the ticks, else on from the ticks; it never goes down.
 class ClockGuard {
  public:
   static constexpr std::int64_t kSlackMs = 100;
 
-  /// Never less than the last call returned. The ticks must be read at
-  /// least once in each 24.8 days.
+  /// Milliseconds since the first reading; the ticks must be read at least
+  /// once in 24.8 days.
   std::uint64_t Elapsed(ClockReading now);
 
  private:

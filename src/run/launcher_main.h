@@ -11,6 +11,5 @@ std::string_view FirstArgument(const platform::ArgumentList& arguments);
 /// Whether `argument` asks for the help screen.
 bool IsHelpSwitch(std::string_view argument);
 
-/// The whole run: banner, help switch, settings, countdown and launch, with
-/// the screen each ending calls for. Returns the exit code.
+/// The whole run, with the screen each ending calls for; the exit code.
 int LauncherMain(const platform::ArgumentList& arguments);

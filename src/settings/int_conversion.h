@@ -5,16 +5,13 @@
 #include <optional>
 #include <string_view>
 
-/// Converts text fed to it in pieces, so that a huge line need not be held
-/// whole: leading blanks, then an optionally signed decimal in
+/// Converts text fed in pieces: leading blanks, then a decimal in
 /// -2147483647..2147483647 or "$" and up to eight significant hex digits
-/// (32-bit two's complement), and nothing after. A NUL ends what is looked
-/// at.
+/// (two's complement), and nothing after up to a NUL.
 class IntegerScanner {
  public:
   void Feed(std::string_view piece);
-  /// Whether no further bytes can change the result: the text was
-  /// rejected, or a NUL ended what is looked at.
+  /// Whether no further bytes can change the result.
   bool Settled() const { return ended_ || state_ == State::kRejected; }
   /// The value of everything fed so far, or empty if it does not convert.
   std::optional<std::int32_t> Result() const;

@@ -6,9 +6,8 @@
 
 #include "support/bytes.h"
 
-/// Splits a byte stream into lines: CR ends a line and swallows one LF
-/// right after it; any other LF is data; the text ends at the end of the
-/// input or its first Ctrl-Z, after which every line reads empty.
+/// Splits a byte stream into lines: CR ends a line with one LF after it;
+/// the text ends at its end or first Ctrl-Z, and then lines read empty.
 class LineReader {
  public:
   static constexpr std::size_t kDefaultBlockSize = std::size_t{64} * 1024;
@@ -16,11 +15,8 @@ class LineReader {
   explicit LineReader(ByteSource& source,
                       std::size_t block_size = kDefaultBlockSize);
 
-  /// The next piece of the current line, without its end: false when the
-  /// line has ended, and the call after that starts the next line. So the
-  /// caller decides what to keep, and may stop reading a line early. A
-  /// failed read ends the line with what was read so far; the next line
-  /// reads again.
+  /// The next piece of the current line: false when it has ended, and the
+  /// next call starts the next line. A failed read ends the line.
   bool NextPiece(std::string_view& piece);
   /// The next line into `line`, whose storage is reused: its first `most`
   /// bytes, the rest read past.

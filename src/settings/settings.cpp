@@ -17,10 +17,8 @@ static_assert(kLongestQuotedLine == kMessageLimit - 1 - kConvertTail.size());
 
 }  // namespace
 
-// Keeps no more of the line than a message can quote, so that any delay
-// line costs a few KiB; converting it takes a pass over what decides the
-// value. A line that cannot convert is read only until its message is
-// settled.
+// Keeps no more of the line than a message can quote: any delay line
+// costs a few KiB.
 DelayLine ReadDelayLine(LineReader& reader) {
   DelayLine line;
   IntegerScanner scanner;
@@ -33,11 +31,8 @@ DelayLine ReadDelayLine(LineReader& reader) {
       piece = Head(piece, room);
     }
     line.head.Append(piece);
-    if (!line.whole && scanner.Settled() && !scanner.Result()) {
-      // "Format result longer than 4096 characters", whatever follows; no
-      // later line will be read.
-      break;
-    }
+    // The message is settled, and no later line will be read.
+    if (!line.whole && scanner.Settled() && !scanner.Result()) break;
   }
   line.value = scanner.Result();
   return line;
@@ -110,11 +105,9 @@ SettingsRead ReadSettings() {
   reader.ReadLine(settings.ProgParams, kept);
   reader.ReadLine(settings.ProgDirectory, kept);
   read.file->Close();
-  read.file = nullptr;
   return read;
 }
 
-// A line too long to keep is read again, piece by piece.
 void WriteDelayLine(const SettingsRead& read) {
   if (!read.file->Rewind()) {
     ConsoleOut().WriteValue(read.message);

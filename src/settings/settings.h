@@ -29,29 +29,26 @@ struct SettingsRead {
   /// kNegativeDelay: line 1, or its first 4,066 bytes.
   Bytes message;
   const void* raised_at = nullptr;
-  /// Open after kNegativeDelay, as the process holds it until it ends.
+  /// Left open on an error, as the process holds it until it ends.
   platform::File* file = nullptr;
 };
 
-/// Reads the settings file. Lines 2 to 4 are kept up to one byte past the
-/// platform's LaunchLimit(): a longer line costs no more, and is refused
-/// at launch as that one byte already is.
+/// Reads the settings file. Lines 2 to 4 keep one byte past LaunchLimit():
+/// a longer line costs no more, and is refused at launch.
 SettingsRead ReadSettings();
 
-/// Writes line 1 of a read that found the delay negative, as the file
-/// holds it: read again, or as kept where the file cannot go back.
+/// Writes a negative delay's line as the file holds it, read again.
 void WriteDelayLine(const SettingsRead& read);
 
-/// The working directory's settings file by its exact name or, when that is
-/// missing or no file, the first in byte order in another letter case.
+/// The settings file by its exact name or, when that is missing or no
+/// file, the first in byte order in another letter case.
 platform::File* OpenSettingsFile();
 
 /// The message of the EConvertError for a delay line that does not
 /// convert; `line` may be cut anywhere past the longest line it can quote.
 void ConvertErrorMessage(std::string_view line, Bytes& message);
 
-/// The longest delay line the EConvertError's message quotes; a longer one
-/// makes a message over 4,096 characters, which is replaced by a fixed one.
+/// The longest delay line the EConvertError's message quotes.
 inline constexpr std::size_t kLongestQuotedLine = 4065;
 
 struct DelayLine {
@@ -60,9 +57,6 @@ struct DelayLine {
   std::optional<std::int32_t> value;
 };
 
-/// Reads the current line of `reader` and converts it: `value` is what the
-/// whole line converts to, and a line that does not convert has the same
-/// message made from `head` as from the whole line. Stops inside a line too
-/// long to quote once it is settled not to convert; otherwise leaves the
-/// reader at the start of the next line.
+/// Reads and converts the current line, keeping its head; stops inside a
+/// line too long to quote once it cannot convert.
 DelayLine ReadDelayLine(LineReader& reader);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 OutOfMemoryHandler g_out_of_memory = nullptr;
@@ -32,21 +33,11 @@ void* ReallocateOrReport(void* memory, std::size_t count, std::size_t size) {
 
 void Release(void* memory) { std::free(memory); }
 
-Bytes::Bytes(Bytes&& other) noexcept
-    : data_(other.data_), size_(other.size_), capacity_(other.capacity_) {
-  other.data_ = nullptr;
-  other.size_ = other.capacity_ = 0;
-}
-
+// What was ours goes with `other`.
 Bytes& Bytes::operator=(Bytes&& other) noexcept {
-  if (this != &other) {
-    Release(data_);
-    data_ = other.data_;
-    size_ = other.size_;
-    capacity_ = other.capacity_;
-    other.data_ = nullptr;
-    other.size_ = other.capacity_ = 0;
-  }
+  std::swap(data_, other.data_);
+  std::swap(size_, other.size_);
+  std::swap(capacity_, other.capacity_);
   return *this;
 }
 

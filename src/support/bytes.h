@@ -1,19 +1,15 @@
 // Byte storage that never throws: a failed allocation ends the run through
-// the out-of-memory handler instead. The program keeps to these types so that
-// no standard container, and none of the runtime's throwing helpers, is
-// needed.
+// the out-of-memory handler, so no standard container is needed.
 #pragma once
 
 #include <cstddef>
 #include <cstring>
 #include <string_view>
 
-/// Ends the run when memory has run out; `raised_at` is the code address
-/// that asked for the memory. It must not return.
+/// Ends the run when memory has run out, asked for at `raised_at`.
 using OutOfMemoryHandler = void (*)(const void* raised_at);
 
-/// Installs the handler that ends the run when an allocation fails, and
-/// returns the one it replaces. Until one is installed the run aborts.
+/// Installs the handler, returning the one it replaces (none: abort).
 OutOfMemoryHandler SetOutOfMemoryHandler(OutOfMemoryHandler handler);
 
 /// Calls the installed handler with the caller's address; never returns.
@@ -30,7 +26,7 @@ class Bytes {
  public:
   Bytes() = default;
   explicit Bytes(std::string_view text) { Append(text); }
-  Bytes(Bytes&& other) noexcept;
+  Bytes(Bytes&& other) noexcept { *this = static_cast<Bytes&&>(other); }
   Bytes& operator=(Bytes&& other) noexcept;
   Bytes(const Bytes&) = delete;
   Bytes& operator=(const Bytes&) = delete;
@@ -47,13 +43,10 @@ class Bytes {
     Grow(text);
   }
   void Append(char byte) { Append(std::string_view(&byte, 1)); }
-  /// Keeps the first `size` bytes; a larger size is ignored.
-  void Truncate(std::size_t size) {
-    if (size >= size_) return;
-    size_ = size;
-    data_[size_] = '\0';
+  void Clear() {
+    size_ = 0;
+    if (data_) data_[0] = '\0';
   }
-  void Clear() { Truncate(0); }
 
   const char* data() const { return data_ ? data_ : ""; }
   const char* c_str() const { return data(); }

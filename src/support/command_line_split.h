@@ -1,5 +1,4 @@
-// Splitting a command line into arguments, the Windows way. Both the
-// launcher and the help switch need it; nothing here touches the OS.
+// Splitting a command line into arguments, the Windows way.
 #pragma once
 
 #include <cstddef>
@@ -10,11 +9,9 @@ struct TokenCount {
   std::size_t bytes = 0;  // written to `out`, a NUL after each token
 };
 
-/// Splits `line`: bytes 0x01-0x20 separate, double quotes group, there are
-/// no escapes, and a token that comes out empty ("" or an unclosed ") is
-/// no argument. The text ends at its first NUL. Writes each token and a NUL
-/// after it to `out`, which must hold line.size() + 1 bytes, or only counts
-/// when `out` is null.
+/// Splits `line` up to a NUL: bytes 0x01-0x20 separate, double quotes
+/// group, no escapes, and an empty token is none. Writes each token and a
+/// NUL to `out` (line.size() + 1 bytes), or only counts when it is null.
 TokenCount SplitCommandLine(std::string_view line, char* out);
 
 /// A program's arguments, its own name first, each a NUL-terminated string.
@@ -23,8 +20,7 @@ struct ArgumentList {
   const char* const* values = nullptr;
 };
 
-/// Splits `line` as SplitCommandLine does into `strings`, which must hold
-/// the bytes it counts, and points `values`, which must hold one entry
-/// more than the tokens it counts, at the arguments; the last is null.
+/// Splits `line` into `strings` (the bytes counted) and points `values`
+/// (a null after the tokens counted) at the arguments.
 ArgumentList SplitArguments(std::string_view line, char* strings,
                             const char** values);

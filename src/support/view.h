@@ -1,7 +1,5 @@
-// Byte views cut without std::string_view::substr, which throws (and so
-// drags the runtime's exception support into the Windows exe), and numbers
-// written by hand: a printf engine would more than double the Windows exe,
-// and some callers run where nothing may be allocated.
+// Byte views cut without substr, which throws, and numbers written without
+// printf, which would double the Windows exe; neither allocates.
 #pragma once
 
 #include <cstddef>
