@@ -1,4 +1,5 @@
-// Win32 calls only; the rules they serve are portable code.
+// Win32 calls and what they cannot take; the rules they serve are
+// portable code.
 #include <windows.h>
 // These need windows.h first.
 #include <objbase.h>
