@@ -36,7 +36,7 @@ class Terminal:
     the server and every process the case started: they all carry a mark in
     their environment, which Wine hands on to the processes it starts."""
 
-    def __init__(self, ctx, args=(), locale="C.UTF-8"):
+    def __init__(self, ctx, args=(), locale="C.UTF-8", command=None):
         if shutil.which("tmux") is None:
             raise Skip("tmux is not installed (bash scripts/install-deps.sh --all)")
         self.ctx = ctx
@@ -49,7 +49,7 @@ class Terminal:
         self.utf8 = "UTF-8" in locale
         self.env = dict(ctx.target.env, TOLVARIN_TERMINAL=self.socket, LC_ALL=locale)
         self.env.pop("TMUX", None)
-        command = ctx.target.command(list(args), None, None)
+        command = command or ctx.target.command(list(args), None, None)
         # One command list, so the pane keeps its exit status and has its
         # bytes piped out before the server reads the first of them.
         started = self._tmux(
@@ -279,6 +279,22 @@ def _(ctx, row):
     with Terminal(ctx, args, locale) as term:
         wait_output(ctx, term, expected)
         check(term.ended() is None, "ended without waiting for Enter")
+        term.wait_reading()
+        term.keys("Enter")
+        expect_end(term)
+
+
+@case("a console on code page 65001 draws the box in UTF-8")
+def _(ctx):
+    if not ctx.windows:
+        raise Skip("a console's code page is Windows'; natively the locale decides")
+    exe = harness.windows_path(ctx.target.program)
+    command = [ctx.target.wine, "cmd", "/c", f"chcp 65001 >nul & {exe} ?"]
+    box = ["      \u250c\u2500\u2500\u2500\u2500\u2500\u2510",
+           "Press \u2502Enter\u2502 to close this window...",
+           "      \u2514\u2500\u2500\u2500\u2500\u2500\u2518"]
+    with Terminal(ctx, command=command) as term:
+        term.wait("the box in UTF-8", lambda: term.screen()[-3:] == box or term.ended())
         term.wait_reading()
         term.keys("Enter")
         expect_end(term)
