@@ -14,12 +14,6 @@ struct Exception {
   const void* raised_at;
 };
 
-/// A delay line that is not an integer.
-inline Exception EConvertError(std::string_view message,
-                               const void* raised_at) {
-  return {"EConvertError", message, raised_at};
-}
-
 /// The code address this call returns to: where an error is raised.
 [[gnu::noinline]] const void* CallerAddress();
 

@@ -101,12 +101,13 @@ TEST_F(ReportUnhandledErrorTest, ContinuesLineEndsWithExitCodeOne) {
   FakePlatform& fake = NewFake();
   fake.input = "\r\n";
   ConsoleOut().Write("reading ini...");
-  EXPECT_EXIT(ReportUnhandledError(
-                  EConvertError("'' is not a valid integer value", nullptr)),
-              ::testing::ExitedWithCode(1),
-              "^reading ini\\.\\.\\.Exception EConvertError in module "
-              "tolvarin\\.exe at 1234ABCD\\.\n'' is not a valid integer "
-              "value\\.\r\n$");
+  EXPECT_EXIT(
+      ReportUnhandledError(
+          {"EConvertError", "'' is not a valid integer value", nullptr}),
+      ::testing::ExitedWithCode(1),
+      "^reading ini\\.\\.\\.Exception EConvertError in module "
+      "tolvarin\\.exe at 1234ABCD\\.\n'' is not a valid integer "
+      "value\\.\r\n$");
 }
 
 // Quoting the settings file, the message shows control bytes as '?' on a
@@ -117,7 +118,7 @@ TEST_F(ReportUnhandledErrorTest, ControlBytesOfTheMessageAreShownSafely) {
     SCOPED_TRACE(static_cast<int>(kind));
     FakePlatform& fake = NewFake();
     fake.stdout_kind = kind;
-    WriteReport(EConvertError("'\x1B[2K\t\x7F'", nullptr));
+    WriteReport({"EConvertError", "'\x1B[2K\t\x7F'", nullptr});
     ConsoleOut().WriteOut();
     EXPECT_EQ(fake.output,
               std::string(kHead) + (kind == platform::OutputKind::kOther

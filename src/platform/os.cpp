@@ -1,5 +1,6 @@
 // The installed platform.
 #include <cassert>
+#include <utility>
 
 #include "platform/platform.h"
 
@@ -13,10 +14,6 @@ Platform& Os() {
   return *g_os;
 }
 
-Platform* Install(Platform* os) {
-  Platform* previous = g_os;
-  g_os = os;
-  return previous;
-}
+Platform* Install(Platform* os) { return std::exchange(g_os, os); }
 
 }  // namespace platform

@@ -33,7 +33,7 @@ int LauncherMain(const platform::ArgumentList& arguments) {
       ShowError("Tolvarin.ini not found!");
       return 0;
     case SettingsOutcome::kNotAnInteger:
-      ReportUnhandledError(EConvertError(read.message, read.raised_at));
+      ReportUnhandledError({"EConvertError", read.message, read.raised_at});
     case SettingsOutcome::kNegativeDelay:
       BeginErrorScreen();
       WriteDelayLine(read);

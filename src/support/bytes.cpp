@@ -10,9 +10,7 @@ OutOfMemoryHandler g_out_of_memory = nullptr;
 }  // namespace
 
 OutOfMemoryHandler SetOutOfMemoryHandler(OutOfMemoryHandler handler) {
-  OutOfMemoryHandler previous = g_out_of_memory;
-  g_out_of_memory = handler;
-  return previous;
+  return std::exchange(g_out_of_memory, handler);
 }
 
 void OutOfMemory() {
