@@ -22,9 +22,10 @@ void ConsoleOutput::Write(std::int32_t value) {
 void ConsoleOutput::Write(char byte) { Append(&byte, 1); }
 
 void ConsoleOutput::WriteValue(std::string_view text) {
-  if (kind_ != platform::OutputKind::kCharDevice) return Write(text);
-  for (char byte : text) {
-    Write(static_cast<unsigned char>(byte) < 0x20 || byte == 0x7F ? '?' : byte);
+  for (const char& byte : text) {
+    bool hidden = kind_ == platform::OutputKind::kCharDevice &&
+                  (static_cast<unsigned char>(byte) < 0x20 || byte == 0x7F);
+    Append(hidden ? "?" : &byte, 1);
   }
 }
 
