@@ -3,6 +3,7 @@ and the exact bytes, exit code and launch it expects."""
 
 import os
 import re
+import select
 import shlex
 import shutil
 import subprocess
@@ -191,6 +192,54 @@ def _(ctx, row):
         # After a CR the prompt waits for one more byte (an LF or not).
         data += b"x"
     expect(ctx.run(["?"], stdin=data, keep_stdin_open=True, timeout=30), BANNER + HELP, 0)
+
+
+@table("the whole Enter prompt is out before the program waits, on a pipe", [
+    ("help", ["?"], BANNER + HELP),
+    ("the error screen", [], NOT_FOUND),
+])
+def _(ctx, row):
+    args, expected = row
+    before_input = []
+
+    def started(process):
+        # All of the screen, read before any input is given.
+        data = b""
+        deadline = time.monotonic() + 20
+        while len(data) < len(expected) and time.monotonic() < deadline:
+            ready, _, _ = select.select([process.stdout], [], [], 0.1)
+            chunk = os.read(process.stdout.fileno(), 65536) if ready else b""
+            if ready and not chunk:
+                break
+            data += chunk
+        before_input.append(data)
+        os.write(process.stdin.fileno(), CRLF)
+        return data + process.stdout.read()
+
+    result = ctx.run(args, stdin=b"", keep_stdin_open=True, on_started=started, timeout=60)
+    check(before_input[0] == expected,
+          f"before Enter, {len(before_input[0])} of the screen's {len(expected)} bytes")
+    expect(result, expected, 0)
+
+
+@case("the Enter prompt waits on a non-blocking standard input")
+def _(ctx):
+    posix_only(ctx, "O_NONBLOCK on a pipe is POSIX")
+    import sys
+    nonblocking = [sys.executable, "-c", "import os, sys; os.set_blocking(0, False); "
+                   "os.execv(sys.argv[1], sys.argv[1:])"]
+    waited = []
+
+    def started(process):
+        time.sleep(1)
+        waited.append(process.poll() is None)
+        os.write(process.stdin.fileno(), CRLF)
+        return process.stdout.read()
+
+    result = ctx.run(["?"], stdin=b"", keep_stdin_open=True, on_started=started,
+                     wrapper=nonblocking, timeout=60)
+    check(waited[0], "the prompt returned before any input came")
+    expect(result, BANNER + HELP, 0)
 
 
 @table("Enter prompt returns at the end of input", [("empty input", b""), ("text without a line end", b"abc")])
@@ -426,6 +475,16 @@ def _(ctx):
     name = b"no-such-program.exe" if ctx.windows else b"no-such-program"
     ctx.write_ini(b"0\r\n" + name + b"\r\n")
     expect(ctx.run(), failed_launch(name, b"", b"", b"file not found"), 0)
+
+
+@case("a script whose interpreter is missing says so")
+def _(ctx):
+    posix_only(ctx, "#! lines are POSIX")
+    # Saved with CR LF line ends, its interpreter is "/bin/sh\r".
+    ctx.write("crlf.sh", b"#!/bin/sh\r\necho hi\r\n")
+    os.chmod(ctx.path("crlf.sh"), 0o755)
+    ctx.write_ini(b"0\r\n./crlf.sh\r\n")
+    expect(ctx.run(), failed_launch(b"./crlf.sh", b"", b"", b"interpreter not found"), 0)
 
 
 @case("a program name longer than any path ends on the error screen")

@@ -15,7 +15,7 @@ import termios
 import time
 
 from cases import (BANNER, CRLF, EXECUTION, HELP, NOT_FOUND, READING, announcement, case,
-                   countdown, launch_ok, section, table)
+                   countdown, failed_launch, launch_ok, section, table)
 import harness
 from harness import CaseFailed, Skip, check
 
@@ -325,6 +325,24 @@ def _(ctx):
         # Then only the echo: the text and the Enter, an LF once the
         # terminal has read it. The program writes nothing more.
         wait_output(ctx, term, BANNER + HELP + typed.encode() + b"\n")
+
+
+@case("control bytes from the settings file reach the terminal as '?'")
+def _(ctx):
+    # What is shown is what is coming: nothing in the file can clear the
+    # line and write something else over it.
+    name = b"no-such\x1b[2K\x08\x08prog"
+    params = b"-rf /home \x1b[2K\x1b[1GLaunch /usr/bin/true\t\x7f"
+    ctx.write_ini(b"0\r\n" + name + b"\r\n" + params + b"\r\n")
+
+    def shown(text):
+        return bytes(b"?"[0] if byte < 0x20 or byte == 0x7F else byte for byte in text)
+
+    with Terminal(ctx) as term:
+        wait_output(ctx, term, failed_launch(shown(name), shown(params), b"", b"file not found"))
+        term.wait_reading()
+        term.keys("Enter")
+        expect_end(term)
 
 
 @case("countdown lines show one a second, each as it is written")
