@@ -9,4 +9,9 @@ bash scripts/install-deps.sh
 cmake -S . -B build/demo -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build build/demo --target tolvarin >/dev/null
 cd examples/demo
-../../build/demo/tolvarin </dev/null
+# The program does not wait for what it launches, so the greeting could
+# come after the shell's prompt. echo inherits descriptor 3, the write end
+# of a pipe that cat reads: cat, and so this script, ends once echo has
+# written and closed it.
+exec 4>&1
+../../build/demo/tolvarin </dev/null 3>&1 >&4 4>&- | cat

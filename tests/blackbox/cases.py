@@ -1302,63 +1302,137 @@ def _(ctx, ending):
 # Cases that measure time, run where nothing else competes for the CPU.
 section("timing", serial=True)
 
+# The cases time the program by its own output and by the stamp of the
+# recorder it launches, all in the same run, so that start-up, Wine and a
+# busy machine do not move the reference. The output is read from a pipe,
+# which hands each write to its reader at once; a terminal hands it on when
+# the kernel gets round to it, on a busy machine well after the write. On a
+# pipe the program writes in 128-byte pieces, and "...execution!" goes
+# out right before the launch. For each piece the reader notes the
+# wall-clock time it last found the pipe empty and the time it had read the
+# piece: the piece was written in between. A reader held up by a busy
+# machine only widens that.
+
+# How late a launch may come: a countdown that sleeps a second too many is
+# a fault, a busy machine's hold-up is not (up to 0.35 s was seen on two
+# cores at a load average of 7, under the sanitizers).
+LATE_BY = 0.75
 
 
+def timed_countdown(ctx, delay, env=None, on_piece=None):
+    """Runs the program on a settings file that launches the recorder after
+    DELAY and checks its output. ProgParams pads the text before the
+    countdown to whole pieces, so that the last of them goes out just before
+    the countdown begins. Returns the recorder's path, the pieces as (after,
+    by, bytes) in nanoseconds of the wall clock, and the index of that last
+    piece. on_piece(process, by) is called after each piece."""
+    import select
+    rec = ctx.install_recorder()
+    name = recorder_name(ctx, rec)
+    before = len(BANNER + READING + announcement(name, b""))
+    params = b"p" * (-before % 128)
+    ctx.write_ini(b"%d" % delay + CRLF + name + CRLF + params + CRLF)
+    pieces = []
+    before_run = time.time_ns()  # the program cannot have written before
 
-def seconds_to_exit(ctx, stop_at=None, stop_for=0.0):
-    """Seconds from the program's first output (the banner fills the
-    128-byte buffer at once, so that is its start) to its exit, optionally
-    stopping it with SIGSTOP for a while on the way."""
-    import signal
-    import threading
-    first_output = []
+    def read(process):
+        fd = process.stdout.fileno()
+        empty_at = before_run
+        while True:
+            looked = time.time_ns()
+            if not select.select([fd], [], [], 0)[0]:
+                empty_at = looked
+                # Short waits keep the last look that found nothing close to
+                # the write.
+                select.select([fd], [], [], 0.002)
+                continue
+            data = os.read(fd, 65536)
+            if not data:
+                return b"".join(piece for _, _, piece in pieces)
+            pieces.append((empty_at, time.time_ns(), data))
+            if on_piece:
+                on_piece(process, pieces[-1][1])
 
-    def stop_and_continue(process):
-        while not first_output:
-            time.sleep(0.01)
-        time.sleep(stop_at)
-        os.kill(process.pid, signal.SIGSTOP)
-        time.sleep(stop_for)
-        os.kill(process.pid, signal.SIGCONT)
+    expected = BANNER + READING + announcement(name, params)
+    expect(ctx.run(env=env, on_started=read), expected + countdown(delay) + EXECUTION, 0)
+    # The last piece that holds nothing of the countdown was written before it.
+    written, last_before = 0, None
+    for index, (_, _, data) in enumerate(pieces):
+        written += len(data)
+        if written <= len(expected):
+            last_before = index
+    check(last_before is not None, "no piece of output went out before the countdown")
+    return rec, pieces, last_before
 
-    def started(process):
-        if stop_at is not None:
-            threading.Thread(target=stop_and_continue, args=(process,), daemon=True).start()
-        data = process.stdout.read(1)
-        first_output.append(time.monotonic())
-        return data + process.stdout.read()
 
-    result = ctx.run(on_started=started, timeout=60)
-    ended = time.monotonic()
-    check(result.code == 0, f"exit code {result.code}")
-    return ended - first_output[0]
+def check_on_time(ctx, rec, pieces, began, delay, due_by, late_by):
+    """Never early: neither "...execution!", written right before the launch,
+    nor the launched recorder came before DELAY s had passed since piece
+    BEGAN, written before the countdown. Late by at most LATE_BY s:
+    "...execution!" came no later than that after DUE_BY."""
+    records = ctx.wait_record(rec)
+    check(len(records) == 1, f"launched {len(records)} times")
+    began_after = pieces[began][0]
+    seen = b""
+    for execution_after, execution_by, data in pieces:
+        seen += data
+        if EXECUTION.strip() in seen:
+            break
+    shown = (execution_by - began_after) / 1e9
+    took = (int(records[0]["realtime"]) - began_after) / 1e9
+    late = (execution_after - due_by) / 1e9
+    # The program counts whole milliseconds: its line may come up to 1 ms
+    # short of the delay. The recorder starts after the launch, later still.
+    check(shown >= delay - 0.001, f"\"...execution!\" came at most {shown:.4f}s after the "
+          f"countdown began, before its {delay} s")
+    check(took >= delay, f"launched at most {took:.3f}s after the countdown began, "
+          f"before its {delay} s")
+    check(late <= late_by, f"\"...execution!\" came at least {late:.2f}s after the launch "
+          f"was due; {late_by} s is allowed")
 
 
 @case("a clock that steps back during the countdown does not bring the launch forward")
 def _(ctx):
-    # The library reads the clocks 300 ms back from their second reading on.
-    env = preload(ctx, TOLVARIN_CLOCK_BACK_MS="300")
-    rec, name = launch_ok(ctx, b"2")
-    before = time.time_ns()
-    expect(ctx.run(env=env), BANNER + READING + announcement(name, b"") + countdown(2)
-           + EXECUTION, 0)
-    after = int(ctx.wait_record(rec)[0]["realtime"]) - before
-    check(after >= 2_000_000_000, f"launched {after / 1e9:.3f}s after the start, "
-          "before the delay of 2 s was over")
+    # Half a second after the program's first reading, into the countdown,
+    # the library reads the clocks 1.5 s back: further back than the
+    # countdown's start. That may hold the launch back by as much.
+    env = preload(ctx, TOLVARIN_CLOCK_BACK_MS="1500")
+    rec, pieces, began = timed_countdown(ctx, 2, env=env)
+    check_on_time(ctx, rec, pieces, began, 2, pieces[began][1] + 2 * 10**9, 1.5 + LATE_BY)
 
 
 @case("a countdown stopped in the middle still launches on time")
 def _(ctx):
-    rec = ctx.install_recorder()
-    name = recorder_name(ctx, rec)
-    # Stopped past a whole second, so that sleeping a second a line would
-    # launch a second late. What starting, reading and launching cost on
-    # this build is taken off.
-    ctx.write_ini(b"0\r\n" + name + b"\r\n")
-    overhead = seconds_to_exit(ctx)
-    ctx.write_ini(b"4\r\n" + name + b"\r\n")
-    took = seconds_to_exit(ctx, stop_at=0.5, stop_for=2.5) - overhead
-    check(3.7 <= took <= 4.3, f"launched {took:.2f}s after the countdown began, not 4 s")
+    import signal
+    import threading
+    # Stopped from half a second into the countdown to three seconds in,
+    # past whole seconds: sleeping a second a line would launch late, and
+    # launching once it fell behind, early.
+    stopper = []
+    resumed = []
+
+    def stop_and_continue(process, began):
+        try:
+            time.sleep(max(0.0, (began + 500_000_000 - time.time_ns()) / 1e9))
+            os.kill(process.pid, signal.SIGSTOP)
+            time.sleep(max(0.0, (began + 3_000_000_000 - time.time_ns()) / 1e9))
+            os.kill(process.pid, signal.SIGCONT)
+        except ProcessLookupError:
+            pass  # ended already: the checks below say how early
+        resumed.append(time.time_ns())
+
+    def on_piece(process, by):
+        # The first piece is the banner's, a moment before the countdown.
+        if not stopper:
+            stopper.append(threading.Thread(target=stop_and_continue, args=(process, by)))
+            stopper[0].start()
+
+    rec, pieces, began = timed_countdown(ctx, 4, on_piece=on_piece)
+    stopper[0].join(timeout=10)
+    check(bool(resumed), "the program was not continued")
+    # Not due before it was continued, on a machine too busy to do it in time.
+    check_on_time(ctx, rec, pieces, began, 4, max(pieces[began][1] + 4 * 10**9, resumed[0]),
+                  LATE_BY)
 
 
 @case("a document opens with the program associated with its type", group="launch")

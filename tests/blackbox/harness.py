@@ -388,10 +388,10 @@ class Context:
 
     def wait_record(self, recorder_path, count=1, timeout=RECORD_TIMEOUT):
         """The records of the first `count` starts of a recorder, as dicts with
-        'args' (a list) or 'cmdline' (bytes), 'cwd', and on POSIX 'stdin'
+        'args' (a list) or 'cmdline' (bytes), 'cwd', 'realtime' (nanoseconds
+        of the wall clock since 1970 when it started), and on POSIX 'stdin'
         (closed, /dev/null, tty, pipe, file or other), 'stdout-size' (of a
-        regular file, else -1), 'exe' (device:inode of its own file) and
-        'realtime' (nanoseconds of CLOCK_REALTIME when it started)."""
+        regular file, else -1) and 'exe' (device:inode of its own file)."""
         record_path = recorder_path + ".record"
         deadline = time.monotonic() + timeout
         while True:

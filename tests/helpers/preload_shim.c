@@ -1,9 +1,10 @@
 // Test helper (POSIX): a library a test preloads into the program
 // (LD_PRELOAD) to put it where the machine rarely goes by itself.
 //
-// TOLVARIN_CLOCK_BACK_MS=N: from its second call on, clock_gettime reads
-// CLOCK_BOOTTIME and CLOCK_MONOTONIC N milliseconds back, as a clock that
-// steps back during the countdown would.
+// TOLVARIN_CLOCK_BACK_MS=N: from half a second after its first call on,
+// clock_gettime reads CLOCK_BOOTTIME and CLOCK_MONOTONIC N milliseconds
+// back, as a clock that steps back during the countdown would. By time, not
+// by calls: a sanitizer's runtime reads the clock too before the program.
 //
 // TOLVARIN_SPAWN_LOG=PATH: each posix_spawn, posix_spawnp or exec call first
 // appends "spawn PID stdout-size N" to PATH, N being the size of standard
@@ -22,7 +23,7 @@
 
 int clock_gettime(clockid_t clock, struct timespec* now) {
   static int (*real)(clockid_t, struct timespec*);
-  static unsigned long calls;
+  static long long first_call_ns;
   if (!real) {
     real =
         (int (*)(clockid_t, struct timespec*))dlsym(RTLD_NEXT, "clock_gettime");
@@ -33,7 +34,13 @@ int clock_gettime(clockid_t clock, struct timespec* now) {
       (clock != CLOCK_BOOTTIME && clock != CLOCK_MONOTONIC)) {
     return result;
   }
-  if (__atomic_fetch_add(&calls, 1, __ATOMIC_RELAXED) == 0) return result;
+  struct timespec since;
+  real(CLOCK_MONOTONIC, &since);
+  long long since_ns = (long long)since.tv_sec * 1000000000LL + since.tv_nsec;
+  long long unset = 0;
+  __atomic_compare_exchange_n(&first_call_ns, &unset, since_ns, 0,
+                              __ATOMIC_RELAXED, __ATOMIC_RELAXED);
+  if (since_ns - first_call_ns < 500000000LL) return result;
   long long ns = (long long)now->tv_sec * 1000000000LL + now->tv_nsec -
                  strtoll(back, NULL, 10) * 1000000LL;
   if (ns < 0) ns = 0;

@@ -2,7 +2,13 @@
 // command line, and the working directory) to a file beside itself, named
 // after it with ".record" added, so a test can see what was launched. On
 // POSIX it also tells what its standard input is, how much its standard
-// output file held when it started, which file it is and when it started.
+// output file held when it started and which file it is. On both it writes
+// down when it started, in nanoseconds of the wall clock since 1970.
+#ifdef _WIN32
+#ifndef _WIN32_WINNT
+#define _WIN32_WINNT 0x0602  // GetSystemTimePreciseAsFileTime
+#endif
+#endif
 #include <cstdio>
 #include <string>
 
@@ -47,6 +53,13 @@ int main(int argc, char** argv) {
   std::string self;
   std::string text;
 #ifdef _WIN32
+  // Wine answers this from the host's wall clock, the one the tests read.
+  FILETIME started;
+  GetSystemTimePreciseAsFileTime(&started);
+  ULARGE_INTEGER ticks;
+  ticks.LowPart = started.dwLowDateTime;
+  ticks.HighPart = started.dwHighDateTime;
+  const unsigned long long kEpochTicks = 116444736000000000ULL;  // 1601 to 1970
   (void)argc;
   (void)argv;
   char buffer[32768];
@@ -57,6 +70,8 @@ int main(int argc, char** argv) {
   text += "\n";
   size = GetCurrentDirectoryA(sizeof buffer, buffer);
   text += "cwd " + std::string(buffer, size) + "\n";
+  text +=
+      "realtime " + std::to_string((ticks.QuadPart - kEpochTicks) * 100) + "\n";
 #else
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);

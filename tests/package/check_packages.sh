@@ -91,6 +91,32 @@ misplaced=$(misplaced_example_lines "$win32/packaging/README.txt" 0 README.txt
 if [ -z "$misplaced" ]; then pass; else
   fail "settings examples not flush left:"$'\n'"$misplaced"; fi
 
+# --- The example report, as the program writes it ---------------------------
+
+# The example report in a text must be what the program writes for the delay
+# line it quotes, from "reading ini..." on: the report's first line follows
+# it on the same line, the message comes on the next, both at the example's
+# indent. Only the code position may differ, and README.txt names the
+# Windows module. Prints what differs.
+report_example_differs() {  # TEXT NAME MODULE
+  local shown indent line dir written
+  shown=$(grep -A1 -m1 'Exception EConvertError in module' "$1" | tr -d '\r')
+  indent=$(sed -n '1s/^\( *\).*/\1/p' <<<"$shown")
+  shown=$(sed "s/^$indent//; s/ at [0-9A-F]\{8\}\.\$/ at X./" <<<"$shown")
+  line=$(sed -n "2s/^'\(.*\)' is not a valid integer value\.\$/\1/p" <<<"$shown")
+  if [ -z "$line" ]; then echo "$2: no example report with its message line"; return; fi
+  dir=$(mktemp -d -p "$tmp")
+  printf '%s\r\n' "$line" >"$dir/Tolvarin.ini"
+  written=$(cd "$dir" && "$native/tolvarin" </dev/null | tr -d '\r' |
+            sed -n '/^reading ini\.\.\./,$p' |
+            sed "s/ in module tolvarin at [0-9A-F]\{8\}\.\$/ in module $3 at X./")
+  [ "$shown" = "$written" ] || printf '%s shows:\n%s\nthe program writes:\n%s\n' "$2" "$shown" "$written"
+}
+differs=$(report_example_differs "$tmp/manual.txt" "the manual" tolvarin
+          report_example_differs "$win32/packaging/README.txt" README.txt tolvarin.exe)
+if [ -z "$differs" ]; then pass; else
+  fail "example report not as the program writes it:"$'\n'"$differs"; fi
+
 # --- Debian package ---------------------------------------------------------
 
 if deb=$(make_package "$native" deb DEB); then
