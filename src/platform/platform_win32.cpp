@@ -1,6 +1,7 @@
 // Win32 calls only; no decisions here.
 #include <windows.h>
 // These need windows.h first.
+#include <ntsecapi.h>
 #include <objbase.h>
 #include <shellapi.h>
 
@@ -75,10 +76,18 @@ LONG WINAPI EndOnFault(EXCEPTION_POINTERS* fault) {
 
 }  // namespace
 
-// The stack guard's failure ends as a fault does, not with the runtime's
-// own message on the console device; the build links calls to it here.
-extern "C" [[noreturn]] void __wrap___stack_chk_fail() {
+// The stack guard is ours, so libssp's failure path (a message on the
+// console device) stays out: a failed check ends as a fault does. Seeded
+// before main; unseeded, still libssp's terminator value (NUL, LF, 0xFF).
+extern "C" {
+std::uintptr_t __stack_chk_guard;
+[[noreturn]] void __stack_chk_fail() {
   EndWithFault(STATUS_STACK_BUFFER_OVERRUN, __builtin_return_address(0));
+}
+}
+[[gnu::constructor]] static void SeedStackGuard() {
+  RtlGenRandom(&__stack_chk_guard, sizeof __stack_chk_guard);
+  __stack_chk_guard ^= 0xFF0A0000;
 }
 
 // The runtime's argv follows other quoting rules: the raw line is split by
