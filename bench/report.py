@@ -174,7 +174,7 @@ def hostile_rows(at):
                f"{rss * KIB / size:.2f}", goal, verdict(ok))
 
 
-WIN32_LIMIT_BYTES = 40960  # 40 KiB
+WIN32_LIMIT_BYTES = 38912  # 38 KiB, as TOLVARIN_MAX_EXE_SIZE
 
 
 def size_rows(at):

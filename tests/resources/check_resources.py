@@ -280,6 +280,35 @@ def check_stack_guard(pe, data, chk):
                + (' (found %s)' % ', '.join(found) if found else ''))
 
 
+def section_names(pe, data):
+    """Each section's name; a long one (/N) from the COFF string table, when
+    the exe still has one (a stripped exe shows .eh_frame as /4)."""
+    header = pe.FILE_HEADER
+    table = header.PointerToSymbolTable + 18 * header.NumberOfSymbols
+    names = []
+    for section in pe.sections:
+        name = section.Name.rstrip(b'\0').decode('ascii', 'replace')
+        if name.startswith('/') and header.PointerToSymbolTable:
+            start = table + int(name[1:])
+            name = data[start:data.index(b'\0', start)].decode('ascii',
+                                                               'replace')
+        names.append(name)
+    return names
+
+
+def check_unwind_tables(pe, data, machine, chk):
+    names = section_names(pe, data)
+    # Nothing registers or reads DWARF unwind tables without exceptions.
+    dwarf = [n for n in names if n.startswith(('.eh_frame', '/'))]
+    chk.report(not dwarf, 'no DWARF unwind tables'
+               + (' (found %s)' % ', '.join(dwarf) if dwarf else ''))
+    if machine == 'amd64':
+        # x64 Windows itself walks the stack by the SEH tables.
+        missing = [n for n in ('.pdata', '.xdata') if n not in names]
+        chk.report(not missing, 'SEH tables .pdata and .xdata kept'
+                   + (' (missing %s)' % ', '.join(missing) if missing else ''))
+
+
 def xml_name(tag):
     """('namespace', 'local') of an ElementTree tag."""
     if tag.startswith('{'):
@@ -416,6 +445,7 @@ def main():
     if name:
         check_headers(pe, name, chk)
         check_manifest(pe, name, chk)
+        check_unwind_tables(pe, data, name, chk)
     check_stack_guard(pe, data, chk)
     if args.max_stripped_size is not None:
         check_stripped_size(args.exe, args.max_stripped_size, args.strip, chk)
