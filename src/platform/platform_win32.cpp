@@ -76,9 +76,8 @@ LONG WINAPI EndOnFault(EXCEPTION_POINTERS* fault) {
 
 }  // namespace
 
-// The stack guard is ours, so libssp's failure path (a message on the
-// console device) stays out: a failed check ends as a fault does. Seeded
-// before main; unseeded, still libssp's terminator value (NUL, LF, 0xFF).
+// Our own stack guard keeps libssp's console message out: a failed check is
+// a fault. Seeded before main; unseeded, libssp's value (NUL, LF, 0xFF).
 extern "C" {
 std::uintptr_t __stack_chk_guard;
 [[noreturn]] void __stack_chk_fail() {
