@@ -1,4 +1,5 @@
-// Line reader and delay conversion against the cheapest possible scan.
+// Line reader and delay conversion, the reader beside the work any reader
+// must do: the source's copy, the scan for each CR, the copy of each line.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -80,7 +81,7 @@ const Text& TextFor(const benchmark::State& state) {
   return state.range(0) == 0 ? ManyLines() : OneLine();
 }
 
-// The floor: finding every CR, nothing copied.
+// Finding every CR, nothing copied: how fast this machine scans.
 void BM_MemchrScan(benchmark::State& state) {
   const Text& text = TextFor(state);
   for ([[maybe_unused]] auto _ : state) {
@@ -100,15 +101,16 @@ void BM_MemchrScan(benchmark::State& state) {
   state.SetLabel(state.range(0) == 0 ? "many lines" : "one line");
 }
 
-// What any reader that hands out each line as a new string must pay at
-// least: the scan above plus one copy into fresh storage per line.
+// The scan above plus one copy of each line, into storage reused from line
+// to line as the reader's caller reuses it (fresh each pass, as there).
 void BM_CopyOutFloor(benchmark::State& state) {
   const Text& text = TextFor(state);
   for ([[maybe_unused]] auto _ : state) {
     const char* at = text.bytes.data();
     const char* end = at + text.bytes.size();
+    std::string line;
     while (const void* cr = std::memchr(at, '\r', end - at)) {
-      std::string line(at, static_cast<const char*>(cr));
+      line.assign(at, static_cast<const char*>(cr));
       benchmark::DoNotOptimize(line.data());
       at = static_cast<const char*>(cr) + 2;
     }
@@ -118,7 +120,7 @@ void BM_CopyOutFloor(benchmark::State& state) {
   state.SetLabel(state.range(0) == 0 ? "many lines" : "one line");
 }
 
-// The reader's other fixed cost: the source copying out, block by block.
+// The source copying out, block by block, as it does for the reader.
 void BM_SourceCopy(benchmark::State& state) {
   const Text& text = TextFor(state);
   std::string block(LineReader::kDefaultBlockSize, '\0');
@@ -176,7 +178,7 @@ void BM_ConvertInteger(benchmark::State& state) {
                           static_cast<std::int64_t>(std::size(kLines)));
 }
 
-BENCHMARK(BM_MemchrScan)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemchrScan)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyOutFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SourceCopy)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineReader)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 // portable code.
 #include <windows.h>
 // These need windows.h first.
+#include <ntsecapi.h>
 #include <objbase.h>
 #include <shellapi.h>
 #include <shlwapi.h>
@@ -72,10 +73,17 @@ LONG WINAPI EndOnFault(EXCEPTION_POINTERS* fault) {
 
 }  // namespace
 
-// The stack guard's failure ends as a fault does, not with the runtime's
-// own message on the console device; the build links calls to it here.
-extern "C" [[noreturn]] void __wrap___stack_chk_fail() {
+// Our own stack guard keeps libssp's console message out: a failed check is
+// a fault. Seeded before main; unseeded, libssp's value (NUL, LF, 0xFF).
+extern "C" {
+std::uintptr_t __stack_chk_guard;
+void __stack_chk_fail() {
   EndWithFault(STATUS_STACK_BUFFER_OVERRUN, __builtin_return_address(0));
+}
+}
+[[gnu::constructor]] static void SeedStackGuard() {
+  RtlGenRandom(&__stack_chk_guard, sizeof __stack_chk_guard);
+  __stack_chk_guard ^= 0xFF0A0000;
 }
 
 namespace {

@@ -33,9 +33,9 @@ bool LineReader::FillBlock() {
   return true;
 }
 
-// Inlined into ReadLine, which reads most lines: a call a piece costs a
-// fifth of the reader's speed on short lines.
-[[gnu::always_inline]] inline bool LineReader::Scan(std::string_view& piece) {
+// Inline, for ReadLine: a call a piece costs an eighth of the reader's
+// speed on short lines.
+inline bool LineReader::Scan(std::string_view& piece) {
   while (!line_done_ && !ended_) {
     if (next_ == size_ && !FillBlock()) break;
     if (next_ == text_end_) {  // the Ctrl-Z

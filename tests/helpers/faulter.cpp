@@ -1,11 +1,16 @@
 // Test helper (Windows): sets the process up as tolvarin.exe does, then
-// faults in the way its argument names, so a test can see how a fault ends.
+// faults in the way its argument names, so a test can see how a fault ends;
+// "guard" prints the stack guard instead, as start-up seeded it.
 #include <windows.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
 #include "platform/platform.h"
+
+extern "C" std::uintptr_t __stack_chk_guard;
 
 namespace {
 
@@ -46,6 +51,9 @@ int main(int argc, char** argv) {
     return Recurse(0);
   } else if (how == "trap") {
     __builtin_trap();
+  } else if (how == "guard") {
+    std::printf("%llx", static_cast<unsigned long long>(__stack_chk_guard));
+    return 0;
   } else if (how == "stack-check") {
     volatile std::size_t size = sizeof kLongText;
     OverrunStack(size);

@@ -54,12 +54,13 @@ WANTED_DLL_FLAGS = {
               'HIGH_ENTROPY_VA'],
 }
 
-# libssp (-fstack-protector-strong, linked statically) seeds its guard from
-# these, and its failure routine holds the message below. The linker pulls
-# libssp in only when compiled code refers to the guard, so both survive in
-# a stripped exe as the sign that the canaries are there.
-SSP_IMPORTS = ('advapi32.dll', {'CryptAcquireContextA', 'CryptGenRandom'})
-SSP_MESSAGE = b'*** stack smashing detected ***'
+# The program seeds its own stack guard from the system's random source,
+# RtlGenRandom (src/platform/platform_win32.cpp). libssp's guard would bring
+# its failure routine, which writes its own message to the console device
+# through msvcrt's file calls instead of ending through the fault line.
+GUARD_SEED = ('advapi32.dll', 'SystemFunction036')
+SSP_STRINGS = (b'*** stack smashing detected ***', b'CONOUT$')
+SSP_IMPORTS = ('msvcrt.dll', {'_open', '_write', '_close'})
 
 ASM_V1 = 'urn:schemas-microsoft-com:asm.v1'
 # XP SP3 rejects a trustInfo in asm.v1; v2 and v3 are both read by Vista+.
@@ -267,14 +268,45 @@ def imported_names(pe, dll):
     return names
 
 
-def check_stack_protector(pe, data, chk):
-    dll, wanted = SSP_IMPORTS
-    missing = sorted(wanted - imported_names(pe, dll))
-    chk.report(not missing, 'stack protector: libssp seeds its guard via %s'
-               % dll + (' (missing %s)' % ', '.join(missing) if missing
-                        else ''))
-    chk.report(SSP_MESSAGE in data,
-               'stack protector: libssp failure message present')
+def check_stack_guard(pe, data, chk):
+    dll, name = GUARD_SEED
+    chk.report(name in imported_names(pe, dll),
+               'stack guard seeded from %s!%s' % (dll, name))
+    dll, names = SSP_IMPORTS
+    found = [s.decode() for s in SSP_STRINGS if s in data]
+    found += ['%s!%s' % (dll, n) for n in sorted(names & imported_names(pe, dll))]
+    chk.report(not found, "no libssp failure path (its message, the console "
+               "device, msvcrt's file calls)"
+               + (' (found %s)' % ', '.join(found) if found else ''))
+
+
+def section_names(pe, data):
+    """Each section's name; a long one (/N) from the COFF string table, when
+    the exe still has one (a stripped exe shows .eh_frame as /4)."""
+    header = pe.FILE_HEADER
+    table = header.PointerToSymbolTable + 18 * header.NumberOfSymbols
+    names = []
+    for section in pe.sections:
+        name = section.Name.rstrip(b'\0').decode('ascii', 'replace')
+        if name.startswith('/') and header.PointerToSymbolTable:
+            start = table + int(name[1:])
+            name = data[start:data.index(b'\0', start)].decode('ascii',
+                                                               'replace')
+        names.append(name)
+    return names
+
+
+def check_unwind_tables(pe, data, machine, chk):
+    names = section_names(pe, data)
+    # Nothing registers or reads DWARF unwind tables without exceptions.
+    dwarf = [n for n in names if n.startswith(('.eh_frame', '/'))]
+    chk.report(not dwarf, 'no DWARF unwind tables'
+               + (' (found %s)' % ', '.join(dwarf) if dwarf else ''))
+    if machine == 'amd64':
+        # x64 Windows itself walks the stack by the SEH tables.
+        missing = [n for n in ('.pdata', '.xdata') if n not in names]
+        chk.report(not missing, 'SEH tables .pdata and .xdata kept'
+                   + (' (missing %s)' % ', '.join(missing) if missing else ''))
 
 
 def xml_name(tag):
@@ -413,7 +445,8 @@ def main():
     if name:
         check_headers(pe, name, chk)
         check_manifest(pe, name, chk)
-    check_stack_protector(pe, data, chk)
+        check_unwind_tables(pe, data, name, chk)
+    check_stack_guard(pe, data, chk)
     if args.max_stripped_size is not None:
         check_stripped_size(args.exe, args.max_stripped_size, args.strip, chk)
     return 1 if chk.failed else 0

@@ -27,7 +27,7 @@ import sys
 import tempfile
 
 HEADERS = ['windows.h', 'shellapi.h', 'shlobj.h', 'shlwapi.h', 'objbase.h',
-           'wincrypt.h']
+           'wincrypt.h', 'ntsecapi.h']
 API_DLLS = {'kernel32.dll', 'user32.dll', 'shell32.dll', 'advapi32.dll',
             'ole32.dll', 'shlwapi.dll'}
 
@@ -84,6 +84,7 @@ SELF_TEST = [
     ('kernel32.dll', 'AddVectoredExceptionHandler', True),
     ('kernel32.dll', 'TryEnterCriticalSection', True),
     ('advapi32.dll', 'CryptGenRandom', True),
+    ('advapi32.dll', 'SystemFunction036', True),
     ('shell32.dll', 'ShellExecuteA', True),
     ('ole32.dll', 'CoInitializeEx', True),
     ('msvcrt.dll', '_iob', True),

@@ -8,6 +8,9 @@ exe." elsewhere) and that no debugger was started. The prefix's registered debug
 recorder helper, so a debugger start leaves a record whatever WINEDEBUG
 says; Wine also tells it on stderr ("starting debugger").
 
+Also runs it twice to print the stack guard, which start-up seeds from the
+system's random source: a guard left alone, or seeded alike, fails.
+
 Prints each failure and each known limitation of Wine that skips a row, and
 ends with "N passed, N failed, N skipped"; exits 1 when one failed, 125
 (skipped) when the Wine loader is missing.
@@ -85,6 +88,14 @@ def pe_machine(path):
     return PE_MACHINES.get(struct.unpack_from("<H", header, pe + 4)[0], "other")
 
 
+def check_guard(target, workdir):
+    runs = [run_fault(target, workdir, "guard") for _ in range(2)]
+    guards = [out for status, out, _ in runs if status == 0 and re.fullmatch(rb"[0-9a-f]+", out)]
+    if len(guards) != 2 or guards[0] == guards[1]:
+        raise harness.CaseFailed("the stack guard of two runs, expected two different values: "
+                                 + ", ".join(f"exit status {s}, stdout {o!r}" for s, o, _ in runs))
+
+
 class KnownLimit(Exception):
     """The row met a limitation of Wine's, which the message names."""
 
@@ -138,10 +149,15 @@ def main():
                 print(f"FAIL {kind}\n{failure}", flush=True)
                 if os.path.exists(debugger + ".record"):
                     os.remove(debugger + ".record")
+        try:
+            check_guard(target, workdir)
+        except harness.CaseFailed as failure:
+            failed += 1
+            print(f"FAIL guard\n{failure}", flush=True)
     finally:
         target.stop()
         shutil.rmtree(workdir, ignore_errors=True)
-    print(f"{len(FAULTS) - failed - skipped} passed, {failed} failed, {skipped} skipped")
+    print(f"{len(FAULTS) + 1 - failed - skipped} passed, {failed} failed, {skipped} skipped")
     return 1 if failed else 0
 
 
