@@ -8,6 +8,8 @@ Usage: make_ini.py KIND PATH SIZE
   zeros   line 1: SIZE zeros, then "x" and no line end
   tokens  line 1 "0", line 2 "true", line 3: SIZE bytes of "a a a ...",
           line 4 empty
+  lineN   line 1 "0", lines before N "x", then NULs to SIZE bytes in all,
+          sparse: line N (2, 3 or 4) is all of the rest
 """
 import sys
 
@@ -40,6 +42,9 @@ def main():
             out.write(b"0\r\ntrue\r\n")
             repeat(out, b"a ", size - 1)
             out.write(b"a\r\n\r\n")
+        elif kind in ("line2", "line3", "line4"):
+            out.write(b"0\r\n" + b"x\r\n" * (int(kind[4:]) - 2))
+            out.truncate(size)
         else:
             sys.exit(f"unknown kind {kind}")
 

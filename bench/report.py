@@ -140,16 +140,22 @@ def drift_rows(at):
 
 
 # Goals of the hostile settings files: a limit in bytes from the file's
-# size, its text, and whether the limit itself counts as met.
+# size, its text, and whether the limit itself counts as met. Lines 2 to 4
+# keep at most the argument space (2 MiB with an 8 MiB stack) and a byte:
+# a few MiB above that is the goal. Each run is to end within seconds.
+KEPT_LINE_GOAL = (lambda size: 8 * MIB, "< 8 MiB", False)
 HOSTILE = {
     "nul": ("{size} sparse NUL file", lambda size: 32 * MIB, "< 32 MiB", False),
     "blanks": ("line 1: {size} of blanks, x, CR LF", lambda size: 32 * MIB,
                "< 32 MiB", False),
     "zeros": ("line 1: {size} of zeros, x", lambda size: 32 * MIB,
               "< 32 MiB", False),
-    "tokens": ("line 3: {size} of 'a a a ...'", lambda size: 4 * size,
-               "<= 4 x line ({limit})", True),
+    "line2": ("line 2: {size} of NULs, sparse", *KEPT_LINE_GOAL),
+    "line3": ("line 3: {size} of NULs, sparse", *KEPT_LINE_GOAL),
+    "line4": ("line 4: {size} of NULs, sparse", *KEPT_LINE_GOAL),
+    "tokens": ("line 3: {size} of 'a a a ...'", *KEPT_LINE_GOAL),
 }
+HOSTILE_SECONDS = 10
 
 
 def hostile_rows(at):
@@ -169,7 +175,9 @@ def hostile_rows(at):
             yield (measure, mib(rss), f"timed out after {wall:.0f} s", "-", goal,
                    "MISSED")
             continue
-        ok = rss * KIB <= limit if inclusive else rss * KIB < limit
+        # Every row is to finish within seconds too.
+        ok = (rss * KIB <= limit if inclusive else rss * KIB < limit) and (
+            wall < HOSTILE_SECONDS)
         yield (measure, mib(rss), f"{secs(wall)} wall, exit code {code}",
                f"{rss * KIB / size:.2f}", goal, verdict(ok))
 

@@ -182,7 +182,8 @@ fi
 
 # --- 4c. hostile settings files ---------------------------------------------
 # Peak RSS and wall time of one run each, bounded in time and address space
-# so that a program that holds it all cannot stall or exhaust the machine.
+# so that a program that holds it all cannot stall or exhaust the machine,
+# with the usual 8 MiB stack, which sets the argument space Linux takes.
 # Each line of hostile.txt: NAME SIZE_BYTES then /usr/bin/time's
 # "PEAK_KIB WALL_S EXIT" (the exit code 124 is the timeout's).
 hostile() {  # hostile NAME KIND SIZE
@@ -192,6 +193,7 @@ hostile() {  # hostile NAME KIND SIZE
   cd "$dir"
   rm -f "$work/hostile-time"
   (
+    ulimit -s 8192
     ulimit -v $((4 << 20))
     /usr/bin/time -f '%M %e %x' -o "$work/hostile-time" \
       timeout 120 "$program" </dev/null >/dev/null 2>&1
@@ -205,6 +207,7 @@ if wanted hostile; then
   hostile nul nul $((1 << 30))
   hostile blanks blanks $((64 << 20))
   hostile zeros zeros $((64 << 20))
+  for line in 2 3 4; do hostile "line$line" "line$line" $((1 << 30)); done
   hostile tokens tokens $((64 << 20))
 fi
 
