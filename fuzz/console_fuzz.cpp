@@ -1,5 +1,5 @@
 // Drives the console channel with operations decoded from the input and
-// checks what reaches the sink: the same bytes in the same order, in
+// checks what reaches standard output: the same bytes in the same order, in
 // pieces no larger than the buffer, handed out only when the buffer is
 // full or, on a character device, at a flush.
 //
@@ -54,7 +54,8 @@ std::string Decimal(std::int32_t value) {
   return negative ? "-" + digits : digits;
 }
 
-struct Recorder final : ConsoleOutput::Sink {
+// A platform that only takes standard output, and checks each piece.
+struct Recorder final : platform::Platform {
   explicit Recorder(OutputKind device) : kind(device) {}
 
   OutputKind kind;
@@ -62,7 +63,22 @@ struct Recorder final : ConsoleOutput::Sink {
   std::size_t sunk = 0;          // how much of it reached the sink
   int short_pieces_allowed = 0;  // in the operation under way
 
-  bool Write(const char* data, std::size_t size) override {
+  OutputKind StdoutKind() override { return kind; }
+  bool StdoutTakesUtf8() override { return false; }
+  std::size_t ReadStdin(char*, std::size_t) override { return 0; }
+  platform::Opened OpenFile(const char*) override { return {}; }
+  bool ListNames(::Bytes&) override { return false; }
+  std::uint64_t ClockMs() override { return 0; }
+  void SleepMilliseconds(unsigned) override {}
+  std::size_t LaunchLimit() override { return 0; }
+  platform::OsError Launch(const char*, const char*, const char*) override {
+    return {};
+  }
+  std::string_view ModuleFileName() override { return {}; }
+  std::uint32_t CodeOffset(const void*) override { return 0; }
+  void Exit(int code) override { std::exit(code); }
+
+  bool WriteStdout(const char* data, std::size_t size) override {
     Check(kind != OutputKind::kUnusable, "an unusable channel wrote");
     Check(size <= kBuffer, "a piece larger than the buffer");
     if (size < kBuffer) {
@@ -86,7 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   constexpr OutputKind kKinds[] = {OutputKind::kCharDevice, OutputKind::kOther,
                                    OutputKind::kUnusable};
   Recorder recorder(kKinds[input.Byte() % 3]);
-  ConsoleOutput out(recorder.kind, recorder);
+  platform::Platform* previous = platform::Install(&recorder);
+  ConsoleOutput out(recorder.kind);
   const bool char_device = recorder.kind == OutputKind::kCharDevice;
 
   while (!input.Empty()) {
@@ -96,14 +113,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     // The bytes are recorded first, so the sink can check each piece.
     switch (op) {
       case 0: {
-        // Widths below zero, inside the buffer and past it.
-        int width = input.Byte() * 2 - 64;
+        // A settings value: control bytes as '?' on a character device.
         std::string_view text = input.Bytes(input.Byte());
-        if (width > 0 && static_cast<std::size_t>(width) > text.size()) {
-          recorder.written.append(width - text.size(), ' ');
+        for (char byte : text) {
+          bool control =
+              static_cast<unsigned char>(byte) < 0x20 || byte == 0x7F;
+          recorder.written.push_back(char_device && control ? '?' : byte);
         }
-        recorder.written.append(text);
-        out.Write(text, width);
+        out.WriteValue(text);
         break;
       }
       case 1: {
@@ -145,5 +162,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     Check(recorder.sunk == recorder.written.size(),
           "not everything written reached the sink");
   }
+  platform::Install(previous);
   return 0;
 }
