@@ -265,7 +265,8 @@ class NativePlatform final : public Platform, public DirectSystem {
       here = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
       if (here >= 0) here = KeepOffStandardStreams(here);
       if (here < 0) return errno;
-      std::snprintf(handle, sizeof handle, "%s%d/", kHandleDirectory, here);
+      (void)std::snprintf(handle, sizeof handle, "%s%d/", kHandleDirectory,
+                          here);
     }
     Bytes through(handle);
     through.Append(request.path);
