@@ -14,11 +14,13 @@
 #
 # Made for two cores. The native build's static checks (label lint) start
 # once it is built; the packages, the second release build (labels
-# packages, repro) and the fuzz suite once all are built. These run at idle
-# priority and go on beside the timing cases (label timing), which run
-# last, one build after another, with no other suite beside them: they
-# mostly sleep. The i686 suite, the longest (qemu), starts once its preset
-# is built and runs beside the other builds and suites, which run in turn.
+# packages, repro) and the fuzz suite once all are built. They go on beside
+# the timing cases (label timing), which run last, one build after another,
+# with no other suite beside them; those time the program against its own
+# output, so a busy machine delays them without failing them. Everything
+# runs at the caller's priority: a background priority would starve beside
+# other work. The i686 suite, the longest (qemu), starts once its preset is
+# built and runs beside the other builds and suites, which run in turn.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -44,12 +46,8 @@ failed=0
 suite() {
   local name=$1 preset=$2 log=$logs/$1.log begun=$SECONDS status=0
   shift 2
-  local priority=(nice -n "${SUITE_NICE:-0}")
-  if [[ -n ${SUITE_IDLE:-} ]] && chrt --idle 0 true 2>/dev/null; then
-    priority=(chrt --idle 0)
-  fi
-  "${priority[@]}" ctest --preset "$preset" --output-on-failure "$@" \
-    >"$log" 2>&1 </dev/null || status=$?
+  ctest --preset "$preset" --output-on-failure "$@" >"$log" 2>&1 </dev/null ||
+    status=$?
   local seconds=$((SECONDS - begun))
   # CTest's summary: "N% tests passed, F tests failed out of T", the tests
   # that did not run (a skip among them) and the tests of each label.
@@ -127,7 +125,7 @@ for preset in "${presets[@]}"; do
   log=$logs/build-$preset.log
   cmake --build --preset "$preset" >>"$log" 2>&1 || build_failed building "$preset" "$log"
   if [[ $preset == native ]]; then
-    SUITE_IDLE=1 lane lint native -L '^lint$'
+    lane lint native -L '^lint$'
   elif [[ $preset == win32 ]]; then
     # The i686 suite, the longest (qemu), in a lane of its own beside the
     # other builds and suites, which fills the gaps they leave.
@@ -136,21 +134,20 @@ for preset in "${presets[@]}"; do
 done
 echo "built in $((SECONDS - started))s"
 
-# The packages and the release built again at idle priority, beside the
-# suites and then the timing cases.
-SUITE_IDLE=1 lane packing native -L '^(packages|repro)$'
+# The packages and the release built again, beside the suites and then the
+# timing cases.
+lane packing native -L '^(packages|repro)$'
 
 # The fuzzers run for a fixed time, whatever CPU they get: all at once
-# (-j 3), on what the suites leave.
-SUITE_IDLE=1 lane fuzz fuzz -j 3
+# (-j 3).
+lane fuzz fuzz -j 3
 suite native native -LE '^(timing|lint|packages|repro)$'
 report native
 for preset in asan win64; do
   suite "$preset" "$preset" -LE '^timing$'
   report "$preset"
 done
-# What runs at idle priority goes on beside the timing cases: it takes
-# only what those leave, and those mostly sleep.
+# The other lanes go on beside the timing cases, which mostly sleep.
 wait "${lanes[1]}" || true
 report win32
 
