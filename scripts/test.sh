@@ -17,10 +17,11 @@
 # packages, repro) and the fuzz suite once all are built. They go on beside
 # the timing cases (label timing), which run last, one build after another,
 # with no other suite beside them; those time the program against its own
-# output, so a busy machine delays them without failing them. Everything
-# runs at the caller's priority: a background priority would starve beside
-# other work. The i686 suite, the longest (qemu), starts once its preset is
-# built and runs beside the other builds and suites, which run in turn.
+# output, so a busy machine delays them without failing them. The lanes
+# beside the builds run at nice 10: they take little from the builds and the
+# suites, yet go on beside other work, which an idle priority would starve.
+# The i686 suite, the longest (qemu), starts once its preset is built and
+# runs beside the other builds and suites, which run in turn.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -46,8 +47,8 @@ failed=0
 suite() {
   local name=$1 preset=$2 log=$logs/$1.log begun=$SECONDS status=0
   shift 2
-  ctest --preset "$preset" --output-on-failure "$@" >"$log" 2>&1 </dev/null ||
-    status=$?
+  nice -n "${SUITE_NICE:-0}" ctest --preset "$preset" --output-on-failure "$@" \
+    >"$log" 2>&1 </dev/null || status=$?
   local seconds=$((SECONDS - begun))
   # CTest's summary: "N% tests passed, F tests failed out of T", the tests
   # that did not run (a skip among them) and the tests of each label.
@@ -125,7 +126,7 @@ for preset in "${presets[@]}"; do
   log=$logs/build-$preset.log
   cmake --build --preset "$preset" >>"$log" 2>&1 || build_failed building "$preset" "$log"
   if [[ $preset == native ]]; then
-    lane lint native -L '^lint$'
+    SUITE_NICE=10 lane lint native -L '^lint$'
   elif [[ $preset == win32 ]]; then
     # The i686 suite, the longest (qemu), in a lane of its own beside the
     # other builds and suites, which fills the gaps they leave.
@@ -136,11 +137,11 @@ echo "built in $((SECONDS - started))s"
 
 # The packages and the release built again, beside the suites and then the
 # timing cases.
-lane packing native -L '^(packages|repro)$'
+SUITE_NICE=10 lane packing native -L '^(packages|repro)$'
 
 # The fuzzers run for a fixed time, whatever CPU they get: all at once
 # (-j 3).
-lane fuzz fuzz -j 3
+SUITE_NICE=10 lane fuzz fuzz -j 3
 suite native native -LE '^(timing|lint|packages|repro)$'
 report native
 for preset in asan win64; do
