@@ -118,7 +118,7 @@ build_failed() {  # build_failed STEP PRESET LOG
 configure() {  # configure PRESET: when new, or older than the presets
   local log=$logs/build-$1.log
   if [[ ! -f build/$1/CMakeCache.txt || CMakePresets.json -nt build/$1/CMakeCache.txt ]]; then
-    nice cmake --preset "$1" >>"$log" 2>&1 || build_failed configuring "$1" "$log"
+    cmake --preset "$1" >>"$log" 2>&1 || build_failed configuring "$1" "$log"
   fi
 }
 for preset in "${presets[@]}"; do
