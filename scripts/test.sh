@@ -14,14 +14,14 @@
 #
 # Made for two cores. The native build's static checks (label lint) start
 # once it is built; the packages, the second release build (labels
-# packages, repro) and the fuzz suite once all are built. They go on beside
-# the timing cases (label timing), which run last, one build after another,
-# with no other suite beside them; those time the program against its own
-# output, so a busy machine delays them without failing them. The lanes
-# beside the builds run at nice 10: they take little from the builds and the
-# suites, yet go on beside other work, which an idle priority would starve.
-# The i686 suite, the longest (qemu), starts once its preset is built and
-# runs beside the other builds and suites, which run in turn.
+# packages, repro) and the fuzz suite once all are built. These lanes run
+# at nice 10: they take little from the builds and the suites, yet go on
+# beside other work, which an idle priority would starve. The i686 suite,
+# the longest (qemu), starts once its preset is built and runs beside the
+# other builds and suites, which run in turn. The timing cases (label
+# timing) run one build after another, the native builds' beside the other
+# suites and the Windows builds' last: they mostly sleep, and time the
+# program against its own output, which load only delays.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -142,24 +142,36 @@ SUITE_NICE=10 lane packing native -L '^(packages|repro)$'
 # The fuzzers run for a fixed time, whatever CPU they get: all at once
 # (-j 3).
 SUITE_NICE=10 lane fuzz fuzz -j 3
+
+# timing_cases PRESET...: the timing cases of each build, one after another,
+# never two at once. Their Wine prefixes are made by then: the set-up test is
+# left out (-FS).
+timing_cases() {
+  local preset
+  for preset; do suite "timing-$preset" "$preset" -L '^timing$' -FS '.*'; done
+}
+# The native builds' timing cases go on beside the suites: they mostly sleep,
+# and time the program against its own output, which load only delays.
+timing_begun=$SECONDS
+set -m
+timing_cases native asan &
+timing_lane=$!
+lanes+=("$timing_lane")
+set +m
+
 suite native native -LE '^(timing|lint|packages|repro)$'
 report native
 for preset in asan win64; do
   suite "$preset" "$preset" -LE '^timing$'
   report "$preset"
 done
-# The other lanes go on beside the timing cases, which mostly sleep.
+# The other lanes go on beside the Windows builds' timing cases, once the
+# native ones are done.
 wait "${lanes[1]}" || true
 report win32
-
-# The timing cases, one build after another, alone. The Wine prefixes are
-# made by now: their set-up test is left out (-FS).
-begun=$SECONDS
-timing=()
-for preset in native asan win64 win32; do
-  suite "timing-$preset" "$preset" -L '^timing$' -FS '.*'
-  timing+=("timing-$preset")
-done
+wait "$timing_lane" || true
+timing_cases win64 win32
+timing=(timing-native timing-asan timing-win64 timing-win32)
 timing_ok=1
 for name in "${timing[@]}"; do
   read -r p f <"$logs/$name.counts"
@@ -170,12 +182,12 @@ if ((timing_ok)); then
     read -r p f <"$logs/$name.counts"
     passed=$((passed + p))
   done
-  echo "ok   timing: ${#timing[@]} tests (blackbox.timing of native, asan, win64, win32, alone), $((SECONDS - begun))s"
+  echo "ok   timing: ${#timing[@]} tests (blackbox.timing of native, asan, win64, win32, one at a time), $((SECONDS - timing_begun))s"
 else
   report "${timing[@]}"
 fi
 
-for pid in "${lanes[0]}" "${lanes[@]:2}"; do wait "$pid" || true; done
+for pid in "${lanes[0]}" "${lanes[2]}" "${lanes[3]}"; do wait "$pid" || true; done
 lanes=()
 report lint packing fuzz
 
