@@ -13,8 +13,8 @@
 # in build/test-logs/.
 #
 # Made for two cores. The native build's static checks (label lint) start
-# once it is built, the packages and the second release build (labels
-# packages, repro) once win32 is, and the fuzz suite once all are. These run
+# once it is built; the packages, the second release build (labels
+# packages, repro) and the fuzz suite once all are built. These lanes run
 # at nice 10: they take little from the builds and the suites, yet go on
 # beside other work, which an idle priority would starve. The i686 suite,
 # the longest (qemu), starts once its preset is built and runs beside the
@@ -129,13 +129,15 @@ for preset in "${presets[@]}"; do
     SUITE_NICE=10 lane lint native -L '^lint$'
   elif [[ $preset == win32 ]]; then
     # The i686 suite, the longest (qemu), in a lane of its own beside the
-    # other builds and suites, which fills the gaps they leave; and the
-    # packages, with the release built again, which need native and win32.
+    # other builds and suites, which fills the gaps they leave.
     lane win32 win32 -LE '^timing$'
-    SUITE_NICE=10 lane packing native -L '^(packages|repro)$'
   fi
 done
 echo "built in $((SECONDS - started))s"
+
+# The packages and the release built again, beside the suites and then the
+# timing cases.
+SUITE_NICE=10 lane packing native -L '^(packages|repro)$'
 
 # The fuzzers run for a fixed time, whatever CPU they get: all at once
 # (-j 3).
