@@ -61,17 +61,20 @@ int KeepOffStandardStreams(int fd) {
   return moved;
 }
 
-// Input left non-blocking by our caller is waited on, as output is.
+// After a call failed with `errno`: whether to try it again, once a
+// descriptor left non-blocking by our caller is ready for `events`.
+bool TryAgain(int fd, short events) {
+  if (errno == EINTR) return true;
+  if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+  pollfd ready{fd, events, 0};
+  return poll(&ready, 1, -1) >= 0 || errno == EINTR;
+}
+
 ReadResult ReadFrom(int fd, char* buffer, std::size_t size) {
   for (;;) {
     ssize_t count = read(fd, buffer, size);
     if (count >= 0) return {static_cast<std::size_t>(count), false};
-    if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      pollfd in{fd, POLLIN, 0};
-      if (poll(&in, 1, -1) < 0 && errno != EINTR) return {0, true};
-      continue;
-    }
-    if (errno == EINTR) continue;
+    if (TryAgain(fd, POLLIN)) continue;
     if (errno == EPIPE) return {};
     return {0, true};
   }
@@ -116,12 +119,7 @@ class NativePlatform final : public Platform, public DirectSystem {
   bool WriteStdout(const char* data, std::size_t size) override {
     while (size > 0) {
       ssize_t written = write(STDOUT_FILENO, data, size);
-      if (written < 0 && errno == EINTR) continue;
-      if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        pollfd out{STDOUT_FILENO, POLLOUT, 0};
-        if (poll(&out, 1, -1) < 0 && errno != EINTR) return false;
-        continue;
-      }
+      if (written < 0 && TryAgain(STDOUT_FILENO, POLLOUT)) continue;
       if (written <= 0) return false;
       data += written;
       size -= static_cast<std::size_t>(written);
