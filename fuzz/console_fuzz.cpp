@@ -157,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   }
 
   recorder.short_pieces_allowed = 1;
-  out.WriteOut();
+  out.FlushAlways();
   if (recorder.kind != OutputKind::kUnusable) {
     Check(recorder.sunk == recorder.written.size(),
           "not everything written reached the sink");

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <optional>
 
-#include "support/view.h"
+#include "support/digits.h"
 
 void ConsoleOutput::Write(std::string_view text) {
   Append(text.data(), text.size());
@@ -35,7 +35,7 @@ void ConsoleOutput::WriteLine() {
 }
 
 void ConsoleOutput::Flush() {
-  if (kind_ == platform::OutputKind::kCharDevice) WriteOut();
+  if (kind_ == platform::OutputKind::kCharDevice) FlushAlways();
 }
 
 void ConsoleOutput::Append(const char* data, std::size_t size) {
@@ -47,11 +47,11 @@ void ConsoleOutput::Append(const char* data, std::size_t size) {
     data += piece;
     size -= piece;
     // A full buffer goes out; after a failed write the rest is dropped.
-    if (used_ == kBufferSize && !WriteOut()) return;
+    if (used_ == kBufferSize && !FlushAlways()) return;
   }
 }
 
-bool ConsoleOutput::WriteOut() {
+bool ConsoleOutput::FlushAlways() {
   if (used_ == 0) return true;
   bool written = platform::Os().WriteStdout(buffer_, used_);
   used_ = 0;  // a failed write drops what was buffered

@@ -21,10 +21,12 @@ class ConsoleOutput {
   void WriteValue(std::string_view text);
   /// CR LF, then Flush().
   void WriteLine();
-  /// Writes the buffer out on a character device only.
+  /// Writes the buffer out on a character device only: a file or a pipe
+  /// gets it when it is full.
   void Flush();
-  /// Writes the buffer out; false when that failed.
-  bool WriteOut();
+  /// Writes the buffer out whatever standard output is; false when that
+  /// failed.
+  bool FlushAlways();
 
  private:
   void Append(const char* data, std::size_t size);

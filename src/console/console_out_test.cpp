@@ -67,13 +67,13 @@ TEST_F(ConsoleOutTest, GoesOutIn128BytePieces) {
     ConsoleOutput out(OutputKind::kOther);
     row.write(out);
     EXPECT_EQ(Sizes(fake.writes), row.before_end);
-    out.WriteOut();
+    out.FlushAlways();
     EXPECT_EQ(Sizes(fake.writes), row.after_end);
     EXPECT_EQ(fake.output, row.text);
   }
 }
 
-TEST_F(ConsoleOutTest, LineEndsWriteOutOnCharacterDeviceOnly) {
+TEST_F(ConsoleOutTest, LineEndsFlushOnCharacterDeviceOnly) {
   struct Row {
     const char* name;
     OutputKind kind;
@@ -94,7 +94,7 @@ TEST_F(ConsoleOutTest, LineEndsWriteOutOnCharacterDeviceOnly) {
     out.Write("de");
     out.WriteLine();
     EXPECT_EQ(fake.writes, row.after_line);
-    out.WriteOut();
+    out.FlushAlways();
     EXPECT_EQ(fake.output, "abcde\r\n");
   }
 }
@@ -103,7 +103,7 @@ TEST_F(ConsoleOutTest, FlushOfEmptyBufferWritesNothing) {
   FakePlatform& fake = NewFake();
   ConsoleOutput out(OutputKind::kCharDevice);
   out.Flush();
-  out.WriteOut();
+  out.FlushAlways();
   EXPECT_EQ(fake.write_calls, 0);
 }
 
@@ -124,7 +124,7 @@ TEST_F(ConsoleOutTest, ValuesShowControlBytesAsQuestionMarksOnATerminal) {
     FakePlatform& fake = NewFake();
     ConsoleOutput out(row.kind);
     out.WriteValue(value);
-    out.WriteOut();
+    out.FlushAlways();
     EXPECT_EQ(fake.output, row.expected);
   }
 }
@@ -147,7 +147,7 @@ TEST_F(ConsoleOutTest, IntegersInPlainDecimal) {
     FakePlatform& fake = NewFake();
     ConsoleOutput out(OutputKind::kOther);
     out.Write(row.value);
-    out.WriteOut();
+    out.FlushAlways();
     EXPECT_EQ(fake.output, row.expected);
   }
 }
@@ -158,7 +158,7 @@ TEST_F(ConsoleOutTest, BytesPassUnchanged) {
   const std::string bytes("a\0b\n\xFF", 5);
   out.Write('\xB3');
   out.Write(bytes);
-  out.WriteOut();
+  out.FlushAlways();
   EXPECT_EQ(fake.output, '\xB3' + bytes);
 }
 
@@ -170,7 +170,7 @@ TEST_F(ConsoleOutTest, FailedWriteDropsBufferAndRestOfText) {
   // Fills the buffer, whose write fails: its 72 remaining bytes go too.
   out.Write(std::string(100, 'b'));
   out.Write("after");
-  out.WriteOut();
+  out.FlushAlways();
   EXPECT_EQ(fake.write_calls, 2);
   EXPECT_EQ(fake.output, "after");
 }
@@ -194,7 +194,7 @@ TEST_F(ConsoleOutTest, UnusableOutputDropsEverything) {
   out.Write('x');
   out.WriteLine();
   out.Flush();
-  out.WriteOut();
+  out.FlushAlways();
   EXPECT_EQ(fake.write_calls, 0);
 }
 

@@ -4,6 +4,7 @@
 
 #include "console/console_out.h"
 #include "platform/platform.h"
+#include "support/digits.h"
 #include "support/view.h"
 
 void WriteReport(const Exception& error) {
@@ -34,7 +35,7 @@ void WriteReport(const Exception& error) {
 
 void ReportUnhandledError(const Exception& error) {
   WriteReport(error);
-  ConsoleOut().WriteOut();
+  ConsoleOut().FlushAlways();
   platform::Os().Exit(1);
   std::abort();  // Exit never returns; the compiler cannot see that
 }

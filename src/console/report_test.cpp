@@ -21,7 +21,7 @@ class ReportUnhandledErrorTest : public FakeOsTest {
     FakePlatform& fake = NewFake();
     fake.code_offset = offset;
     WriteReport({class_name, message, nullptr});
-    ConsoleOut().WriteOut();
+    ConsoleOut().FlushAlways();
     EXPECT_GE(fake.output.size(), 2u);
     EXPECT_EQ(fake.output.substr(fake.output.size() - 2), "\r\n");
     return fake.output.substr(0, fake.output.size() - 2);
@@ -119,7 +119,7 @@ TEST_F(ReportUnhandledErrorTest, ControlBytesOfTheMessageAreShownSafely) {
     FakePlatform& fake = NewFake();
     fake.stdout_kind = kind;
     WriteReport({"EConvertError", "'\x1B[2K\t\x7F'", nullptr});
-    ConsoleOut().WriteOut();
+    ConsoleOut().FlushAlways();
     EXPECT_EQ(fake.output,
               std::string(kHead) + (kind == platform::OutputKind::kOther
                                         ? "'\x1B[2K\t\x7F'.\r\n"

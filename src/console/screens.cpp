@@ -68,7 +68,7 @@ void PressEnter() {
   ConsoleOut().Write(platform::Os().StdoutTakesUtf8() ? kEnterPromptUtf8
                                                       : kEnterPrompt);
   ConsoleOut().WriteLine();
-  ConsoleOut().WriteOut();
+  ConsoleOut().FlushAlways();
   DiscardInputLine(platform::kLineFeedEndsInput);
 }
 

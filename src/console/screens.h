@@ -1,4 +1,4 @@
-// The fixed screens; each returns once its Enter prompt is answered.
+// The fixed screens. Those with an Enter prompt return once it is answered.
 #pragma once
 
 #include <string_view>

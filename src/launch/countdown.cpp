@@ -97,7 +97,7 @@ platform::OsError CountDownAndLaunch(std::int32_t delay, const Bytes& name,
   out.WriteLine();
   // On a file or a pipe too: the program may share our output, and a fault
   // in the shell must not take the line.
-  out.WriteOut();
+  out.FlushAlways();
   const std::size_t limit = platform::Os().LaunchLimit();
   if (name.size() > limit || directory.size() > limit) {
     return {platform::ErrorKind::kNameTooLong, 0};

@@ -39,7 +39,7 @@ class CountDownTest : public FakeOsTest {};
 std::string RunOnConsole(FakePlatform& fake, const Values& values) {
   fake.stdout_kind = platform::OutputKind::kCharDevice;
   EXPECT_EQ(CountDownAndLaunch(values).kind, ErrorKind::kNone);
-  ConsoleOut().WriteOut();
+  ConsoleOut().FlushAlways();
   return fake.output;
 }
 
@@ -227,7 +227,7 @@ TEST_F(CountDownTest, OutputIsWrittenOutBeforeTheLaunch) {
 TEST_F(CountDownTest, FileGetsWholeStringsButLaunchStopsAtNul) {
   FakePlatform& fake = NewFake();
   CountDownAndLaunch(Settings(0, "prog\0tail"sv, "p\0q\x1B[2K"sv, "\0dir\r"sv));
-  ConsoleOut().WriteOut();
+  ConsoleOut().FlushAlways();
   EXPECT_EQ(
       fake.output,
       "Launch prog\0tail p\0q\x1B[2K\r\nin \0dir\r\r\n\r\n"s + kExecution);
@@ -291,7 +291,7 @@ TEST_F(CountDownTest, FailedLaunchIsToldWithItsReason) {
     SCOPED_TRACE(row.message);
     FakePlatform& fake = NewFake();
     WriteLaunchFailure(row.result);
-    ConsoleOut().WriteOut();
+    ConsoleOut().FlushAlways();
     EXPECT_EQ(fake.output, row.message);
   }
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "support/digits.h"
 #include "support/view.h"
 
 namespace platform {

@@ -9,6 +9,6 @@
 int main(int argc, char** argv) {
   SetOutOfMemoryHandler(ReportOutOfMemory);
   int exit_code = LauncherMain(platform::InstallNative(argc, argv));
-  ConsoleOut().WriteOut();
+  ConsoleOut().FlushAlways();
   return exit_code;
 }

@@ -33,9 +33,7 @@ bool LineReader::FillBlock() {
   return true;
 }
 
-// Inline, for ReadLine: a call a piece costs an eighth of the reader's
-// speed on short lines.
-inline bool LineReader::Scan(std::string_view& piece) {
+bool LineReader::NextPiece(std::string_view& piece) {
   while (!line_done_ && !ended_) {
     if (next_ == size_ && !FillBlock()) break;
     if (next_ == text_end_) {  // the Ctrl-Z
@@ -69,10 +67,8 @@ inline bool LineReader::Scan(std::string_view& piece) {
   return false;
 }
 
-bool LineReader::NextPiece(std::string_view& piece) { return Scan(piece); }
-
 void LineReader::ReadLine(Bytes& line, std::size_t most) {
   line.Clear();
   std::string_view piece;
-  while (Scan(piece)) line.Append(Head(piece, most - line.size()));
+  while (NextPiece(piece)) line.Append(Head(piece, most - line.size()));
 }

@@ -24,7 +24,6 @@ class LineReader {
 
  private:
   bool FillBlock();
-  bool Scan(std::string_view& piece);
 
   ByteSource& source_;
   Array<char> block_;

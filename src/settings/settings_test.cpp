@@ -47,7 +47,7 @@ std::string NegativeDelayOf(FakePlatform& fake, const std::string& content) {
   EXPECT_EQ(read.outcome, SettingsOutcome::kNegativeDelay);
   if (read.outcome != SettingsOutcome::kNegativeDelay) return "";
   WriteDelayLine(read);
-  ConsoleOut().WriteOut();
+  ConsoleOut().FlushAlways();
   return fake.output;
 }
 

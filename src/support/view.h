@@ -1,9 +1,7 @@
-// Byte views cut without substr, which throws, and numbers written without
-// printf, which would double the Windows exe; neither allocates.
+// Byte views cut without substr, which throws; nothing here allocates.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <string_view>
 
 /// The first `count` bytes of `text`, or all of it when it is shorter.
@@ -25,21 +23,4 @@ inline std::string_view BaseName(std::string_view path,
                                  std::string_view separators) {
   std::size_t last = path.find_last_of(separators);
   return last == std::string_view::npos ? path : After(path, last + 1);
-}
-
-/// Writes `value` as eight uppercase hexadecimal digits at `out`.
-inline void WriteHex8(std::uint32_t value, char* out) {
-  for (int i = 7; i >= 0; --i, value >>= 4) {
-    out[i] = "0123456789ABCDEF"[value & 0xF];
-  }
-}
-
-/// Writes `value` in decimal so that it ends just before `end`, which must
-/// have ten bytes of room before it; returns where the digits start.
-inline char* WriteDecimalBefore(std::uint32_t value, char* end) {
-  do {
-    *--end = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0);
-  return end;
 }
