@@ -141,6 +141,9 @@ TEST_F(ReportUnhandledErrorTest, OutOfMemoryHasItsOwnMessage) {
       {"the handler", [] { ReportOutOfMemory(nullptr); }, "tolvarin"},
       {"a size that overflows", [] { AllocateOrReport(SIZE_MAX / 2, 4); },
        "tolvarin"},
+      // Without the check, 4 bytes would be given for 2^62 + 1 objects.
+      {"a size that wraps to a small one",
+       [] { AllocateOrReport(SIZE_MAX / 4 + 2, 4); }, "tolvarin"},
       {"file name unknown", [] { ReportOutOfMemory(nullptr); }, ""},
   };
   OutOfMemoryHandler previous = SetOutOfMemoryHandler(ReportOutOfMemory);

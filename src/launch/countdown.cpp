@@ -33,6 +33,8 @@ std::string_view LaunchFailureReason(platform::ErrorKind error) {
       return "file name too long";
     case ErrorKind::kLinkLoop:
       return "too many levels of symbolic links";
+    case ErrorKind::kInvalidArgument:
+      return "invalid argument";
     case ErrorKind::kNone:
     case ErrorKind::kNotAFile:
     case ErrorKind::kOther:
@@ -103,5 +105,12 @@ platform::OsError CountDownAndLaunch(std::int32_t delay, const Bytes& name,
     return {platform::ErrorKind::kNameTooLong, 0};
   }
   if (params.size() > limit) return {platform::ErrorKind::kArgumentsTooLong, 0};
+  // The OS takes each string up to its first NUL: what ran would not be
+  // what was shown.
+  for (const Bytes* value : {&name, &params, &directory}) {
+    if (value->view().find('\0') != std::string_view::npos) {
+      return {platform::ErrorKind::kInvalidArgument, 0};
+    }
+  }
   return platform::Os().Launch(name.c_str(), params.c_str(), directory.c_str());
 }

@@ -10,7 +10,8 @@
 /// Announces the launch, counts `delay` seconds down one line a second, and
 /// with all output written out hands the program to the OS `delay` seconds
 /// after the countdown began, never sooner; a string past the platform's
-/// LaunchLimit() is refused. Returns what the launch came to.
+/// LaunchLimit() or with a NUL in it is refused. Returns what the launch
+/// came to.
 platform::OsError CountDownAndLaunch(std::int32_t delay, const Bytes& name,
                                      const Bytes& params,
                                      const Bytes& directory);

@@ -223,23 +223,20 @@ TEST_F(CountDownTest, OutputIsWrittenOutBeforeTheLaunch) {
 }
 
 // A file or a pipe gets the settings' bytes as they are, a NUL and what
-// follows it too; the launch takes each string up to its NUL.
-TEST_F(CountDownTest, FileGetsWholeStringsButLaunchStopsAtNul) {
+// follows it too.
+TEST_F(CountDownTest, FileGetsWholeStrings) {
   FakePlatform& fake = NewFake();
   CountDownAndLaunch(Settings(0, "prog\0tail"sv, "p\0q\x1B[2K"sv, "\0dir\r"sv));
   ConsoleOut().FlushAlways();
   EXPECT_EQ(
       fake.output,
       "Launch prog\0tail p\0q\x1B[2K\r\nin \0dir\r\r\n\r\n"s + kExecution);
-  ASSERT_EQ(fake.launches.size(), 1u);
-  EXPECT_EQ(fake.launches[0].name, "prog");
-  EXPECT_EQ(fake.launches[0].params, "p");
-  EXPECT_EQ(fake.launches[0].directory, "");
 }
 
-// A string longer than any launch takes (a line kept only in part) is
-// refused after the countdown, never handed on cut.
-TEST_F(CountDownTest, StringsPastTheLaunchLimitAreRefused) {
+// A string the OS would take short is refused after the countdown, never
+// handed on: one longer than any launch takes (a line kept only in part),
+// or one with a NUL, where the OS would stop reading it.
+TEST_F(CountDownTest, StringsTheOsWouldTakeShortAreRefused) {
   const std::string fits(10, 'f');
   const std::string past(11, 'p');
   struct Row {
@@ -252,6 +249,16 @@ TEST_F(CountDownTest, StringsPastTheLaunchLimitAreRefused) {
       {"name", Settings(1, past, "", ""), ErrorKind::kNameTooLong},
       {"directory", Settings(1, "n", "", past), ErrorKind::kNameTooLong},
       {"parameters", Settings(1, "n", past, ""), ErrorKind::kArgumentsTooLong},
+      {"NUL in the name", Settings(1, "prog\0/x"sv, "", ""),
+       ErrorKind::kInvalidArgument},
+      {"NUL in the parameters", Settings(1, "prog", "A\0B"sv, ""),
+       ErrorKind::kInvalidArgument},
+      {"NUL in the directory", Settings(1, "prog", "", "/t\0/none"sv),
+       ErrorKind::kInvalidArgument},
+      {"NUL last", Settings(1, "prog", "", "d\0"sv),
+       ErrorKind::kInvalidArgument},
+      {"cut, NULs and all", Settings(1, std::string(11, '\0'), "", ""),
+       ErrorKind::kNameTooLong},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -284,6 +291,7 @@ TEST_F(CountDownTest, FailedLaunchIsToldWithItsReason) {
       {{ErrorKind::kNameTooLong, 36}, "Launch failed: file name too long!"},
       {{ErrorKind::kLinkLoop, 40},
        "Launch failed: too many levels of symbolic links!"},
+      {{ErrorKind::kInvalidArgument, 0}, "Launch failed: invalid argument!"},
       {{ErrorKind::kOther, 42}, "Launch failed: error 42!"},
       {{ErrorKind::kOther, -7}, "Launch failed: error -7!"},
   };

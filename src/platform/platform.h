@@ -25,8 +25,9 @@ enum class ErrorKind {
   kArgumentsTooLong,
   kNameTooLong,  // a path longer than the OS takes, or none it can reach
   kLinkLoop,
-  kNotAFile,  // a directory, a FIFO or a device where a file was wanted
-  kOther,     // see `code`
+  kInvalidArgument,  // a NUL inside a string the OS takes up to the first
+  kNotAFile,         // a directory, a FIFO or a device where a file was wanted
+  kOther,            // see `code`
 };
 
 struct OsError {

@@ -477,6 +477,19 @@ def _(ctx):
     expect(ctx.run(), failed_launch(name, b"", b"", b"file not found"), 0)
 
 
+@table("a NUL inside line 2, 3 or 4 is refused, never launched short", [
+    ("line 2", 0), ("line 3", 1), ("line 4", 2),
+])
+def _(ctx, at):
+    # Each value up to its NUL would start the recorder, in our directory.
+    rec = ctx.install_recorder()
+    lines = [recorder_name(ctx, rec), b"A", ctx.host_path(ctx.workdir).encode()]
+    lines[at] += b"\0" + lines[at]
+    ctx.write_ini(b"0\r\n" + CRLF.join(lines) + CRLF)
+    expect(ctx.run(), failed_launch(*lines, b"invalid argument"), 0)
+    ctx.check_not_launched(rec)
+
+
 @case("a script whose interpreter is missing says so")
 def _(ctx):
     posix_only(ctx, "#! lines are POSIX")
