@@ -45,9 +45,10 @@ bash "$root/scripts/install-deps.sh" --bench
 python=$(command -v python3)
 
 # --- builds --------------------------------------------------------------
-say "building the program and the benchmarks (Release) into $build/program"
-cmake -S "$root" -B "$build/program" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DBUILD_TESTING=OFF -DTOLVARIN_BENCH=ON >/dev/null
+# Every build is a release tree's, with the flags the packages are built
+# with: what is measured is what ships.
+say "building the program and the benchmarks into $build/program"
+(cd "$root" && cmake --preset release-native -B "$build/program" -DTOLVARIN_BENCH=ON) >/dev/null
 cmake --build "$build/program" --target tolvarin benchmarks >/dev/null
 
 program=$build/program/tolvarin
@@ -57,21 +58,21 @@ mkdir -p "$results"
 
 # The Windows exes from the presets, without the tests; a missing cross
 # compiler leaves its rows "not measured".
-windows_build() {  # windows_build PRESET COMPILER
-  if ! command -v "$2" >/dev/null; then
-    say "no $2: no $1 build"
+windows_build() {  # windows_build NAME PRESET COMPILER
+  if ! command -v "$3" >/dev/null; then
+    say "no $3: no $1 build"
     return
   fi
-  say "building the $1 exe (Release) into $build/$1"
-  cmake --preset "$1" -S "$root" -B "$build/$1" -DBUILD_TESTING=OFF \
-    --no-warn-unused-cli >/dev/null
+  say "building the $1 exe into $build/$1"
+  (cd "$root" && cmake --preset "$2" -B "$build/$1" -DBUILD_TESTING=OFF \
+    --no-warn-unused-cli) >/dev/null
   cmake --build "$build/$1" --target tolvarin >/dev/null
 }
 if wanted sizes; then
-  windows_build win32 i686-w64-mingw32-g++
+  windows_build win32 release-win32 i686-w64-mingw32-g++
 fi
 if wanted sizes drift; then
-  windows_build win64 x86_64-w64-mingw32-g++
+  windows_build win64 win64 x86_64-w64-mingw32-g++
 fi
 
 settings_dir() {  # settings_dir NAME CONTENT: a directory holding Tolvarin.ini

@@ -103,7 +103,6 @@ set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_SOURCE_DIR}/cmake/cpack_config.cma
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   # Writes the ZIP again, in a fixed form (cmake/rewrite_zip.py).
-  find_package(Python3 REQUIRED COMPONENTS Interpreter)
   set(CPACK_TOLVARIN_PYTHON ${Python3_EXECUTABLE})
 else()
   set(CPACK_GENERATOR DEB)

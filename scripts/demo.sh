@@ -5,13 +5,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
-# A build of its own, without the tests and what they need.
-cmake -S . -B build/demo -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build build/demo --target tolvarin >/dev/null
+# The program the .deb holds: the release tree, without the tests and what
+# they need.
+cmake --preset release-native >/dev/null
+cmake --build --preset release-native --target tolvarin >/dev/null
 cd examples/demo
 # The program does not wait for what it launches, so the greeting could
 # come after the shell's prompt. echo inherits descriptor 3, the write end
 # of a pipe that cat reads: cat, and so this script, ends once echo has
 # written and closed it.
 exec 4>&1
-../../build/demo/tolvarin </dev/null 3>&1 >&4 4>&- | cat
+../../build/release/native/tolvarin </dev/null 3>&1 >&4 4>&- | cat

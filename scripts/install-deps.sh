@@ -12,7 +12,7 @@ for option; do
       packages+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 libgtest-dev
                  libbenchmark-dev python3 python3-pefile clang clang-tidy
                  clang-format libclang-rt-14-dev hyperfine dpkg-dev groff-base
-                 man-db unzip lintian procps tmux) ;;
+                 man-db unzip lintian procps tmux file) ;;
     --bench) packages+=(python3 hyperfine time libbenchmark-dev) ;;
     *) echo "usage: bash scripts/install-deps.sh [--all] [--bench]" >&2; exit 2 ;;
   esac
@@ -31,6 +31,13 @@ if ((${#missing[@]})); then
   fi
   echo "installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  # apt's notes (debconf's among them) only when it fails.
+  log=$(mktemp)
+  trap 'rm -f "$log"' EXIT
+  if ! { apt-get update -qq && apt-get install -y -qq --no-install-recommends "${missing[@]}"; } \
+      >"$log" 2>&1 </dev/null; then
+    cat "$log" >&2
+    echo "install-deps.sh: apt-get failed" >&2
+    exit 1
+  fi
 fi

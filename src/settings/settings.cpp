@@ -13,7 +13,12 @@ namespace {
 
 constexpr std::size_t kMessageLimit = 4096;
 constexpr std::string_view kConvertTail = "' is not a valid integer value";
-static_assert(kLongestQuotedLine == kMessageLimit - 1 - kConvertTail.size());
+// The message is a quote, the line and the tail, in at most 4,096 bytes:
+// its words decide how long a line it can quote.
+static_assert(kLongestQuotedLine == kMessageLimit - 1 - kConvertTail.size(),
+              "kLongestQuotedLine (settings.h) must be 4096 - 1 - the tail's "
+              "size: change it with the message's words, and the tests and "
+              "docs that name 4,065 and 4,066");
 
 }  // namespace
 

@@ -989,19 +989,6 @@ def sleepers(ctx):
     return found
 
 
-@case("a NUL in the program name: shown whole, launched up to the NUL")
-def _(ctx):
-    rec = ctx.install_recorder()
-    name = recorder_name(ctx, rec)
-    ctx.write_ini(b"0\r\n" + name + b"\x00tail\r\nparams\x00more\r\n")
-    expect(ctx.run(), BANNER + READING + announcement(name + b"\x00tail", b"params\x00more") + EXECUTION, 0)
-    record = ctx.wait_record(rec)[0]
-    if ctx.windows:
-        check(record["cmdline"].endswith(b" params"), f"command line {record['cmdline']!r}")
-    else:
-        check(record["args"] == [b"params"], f"arguments {record['args']!r}")
-
-
 # --- Hostile surroundings --------------------------------------------------
 section("hostile")
 

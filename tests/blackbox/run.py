@@ -46,7 +46,8 @@ def parse_args():
                         help="print the groups, one a line, a serial one followed by "
                              "' serial', and stop")
     parser.add_argument("--list-cases", action="store_true",
-                        help="print each case's group and name, and stop")
+                        help="print the group and name of each case that --group and "
+                             "--filter select, and stop")
     parser.add_argument("--filter", default=os.environ.get("TOLVARIN_CASE", ""),
                         help="run only cases whose name holds this (default: the "
                              "environment's TOLVARIN_CASE, which reaches the runner "
@@ -97,7 +98,7 @@ def main():
             print(group + (" serial" if group in cases.SERIAL else ""))
         return 0
     if args.list_cases:
-        for case in cases.ALL:
+        for case in selected(args):
             print(f"{case.group}: {case.name}")
         return 0
     windows = args.program.lower().endswith(".exe")

@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
-# Builds the .deb and the Windows ZIP from two finished build directories and
-# checks what a user would get: the right files and nothing else, an example
-# settings file the program can read, a working program, a clean manual, a
-# .deb lintian has nothing against and a checksum file beside each package.
-# Usage: check_packages.sh NATIVE_BUILD_DIR WIN32_BUILD_DIR
+# Checks the release as a user gets it: the .deb and the Windows ZIP that
+# scripts/release.sh packed into PACKAGES_DIR from the two release trees.
+# The right files and nothing else, an example settings file the program
+# can read, a working program, a clean manual, a .deb lintian has nothing
+# against and a checksum file beside each package.
+# Usage: check_packages.sh PACKAGES_DIR NATIVE_TREE WIN32_TREE
 set -uo pipefail
 export LC_ALL=C
 
-if [ "$#" -ne 2 ]; then
-  echo "usage: $0 NATIVE_BUILD_DIR WIN32_BUILD_DIR" >&2
+if [ "$#" -ne 3 ]; then
+  echo "usage: $0 PACKAGES_DIR NATIVE_TREE WIN32_TREE" >&2
   exit 2
 fi
-native=$(cd "$1" && pwd) || exit 2
-win32=$(cd "$2" && pwd) || exit 2
+packages=$(cd "$1" && pwd) || exit 2
+native=$(cd "$2" && pwd) || exit 2
+win32=$(cd "$3" && pwd) || exit 2
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 # The page as generated from man/tolvarin.1.in, with the version filled in.
 manual=$native/man/tolvarin.1
@@ -30,14 +32,9 @@ project_version() {
   sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$1/CMakeCache.txt"
 }
 
-# Runs cpack quietly into $tmp/$2; prints the one package it made.
-make_package() {
-  local dir=$1 kind=$2 generator=$3 log=$tmp/$2.log
-  if ! (cd "$dir" && cpack -G "$generator" -B "$tmp/$kind") >"$log" 2>&1; then
-    cat "$log" >&2
-    return 1
-  fi
-  local made=("$tmp/$kind"/*."${kind}")
+# The one package of a kind (deb or zip) in $packages.
+package_of() {
+  local made=("$packages"/*."$1")
   [ "${#made[@]}" -eq 1 ] && [ -f "${made[0]}" ] && echo "${made[0]}"
 }
 
@@ -119,7 +116,7 @@ if [ -z "$differs" ]; then pass; else
 
 # --- Debian package ---------------------------------------------------------
 
-if deb=$(make_package "$native" deb DEB); then
+if deb=$(package_of deb); then
   pass
   field() { dpkg-deb -f "$deb" "$1"; }
   expected_fields="tolvarin|$(project_version "$native")|$(dpkg --print-architecture)|utils|Tolvarin developers <tolvarin@example.invalid>"
@@ -184,12 +181,12 @@ if deb=$(make_package "$native" deb DEB); then
   if [ ! -s "$tmp/man.err" ] && grep -q "^EXIT STATUS" <<<"$rendered"; then pass; else
     fail "man -l on the installed page: $(cat "$tmp/man.err")"; fi
 else
-  fail "cpack -G DEB in $native"
+  fail "no one .deb in $packages"
 fi
 
 # --- Windows ZIP ------------------------------------------------------------
 
-if zip=$(make_package "$win32" zip ZIP); then
+if zip=$(package_of zip); then
   pass
   check_checksum "$zip"
 
@@ -224,7 +221,7 @@ if zip=$(make_package "$win32" zip ZIP); then
     fail "the ZIP's tolvarin.exe: $(grep -v '^ok:' "$tmp/resources.log")"
   fi
 else
-  fail "cpack -G ZIP in $win32"
+  fail "no one .zip in $packages"
 fi
 
 echo "$passed passed, $failed failed"
