@@ -14,14 +14,21 @@ std::string_view FirstArgument(const platform::ArgumentList& arguments) {
   return {};
 }
 
-bool IsHelpSwitch(std::string_view argument) {
-  return argument == "/?" || argument == "?";
+Switch ReadSwitch(std::string_view argument, bool gnu_rule) {
+  if (argument == "/?" || argument == "?") return Switch::kHelp;
+  if (gnu_rule && argument == "--help") return Switch::kHelp;
+  return gnu_rule && argument == "--version" ? Switch::kVersion : Switch::kNone;
 }
 
 int LauncherMain(const platform::ArgumentList& arguments) {
   ConsoleOutput& out = ConsoleOut();
+  Switch asked = ReadSwitch(FirstArgument(arguments), TOLVARIN_GNU_RULE);
+  if (asked == Switch::kVersion) {
+    out.Write("tolvarin " TOLVARIN_VERSION "\n");  // LF: a line for scripts
+    return 0;
+  }
   WriteBanner();
-  if (IsHelpSwitch(FirstArgument(arguments))) {
+  if (asked == Switch::kHelp) {
     ShowHelp();
     return 0;
   }

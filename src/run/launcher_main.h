@@ -8,8 +8,11 @@
 /// none. An empty entry is an empty quoted argument, which never counts.
 std::string_view FirstArgument(const platform::ArgumentList& arguments);
 
-/// Whether `argument` asks for the help screen.
-bool IsHelpSwitch(std::string_view argument);
+enum class Switch { kNone, kHelp, kVersion };
+
+/// What `argument` asks for: "/?" and "?" the help; under the GNU rule, the
+/// POSIX build's, "--help" too and "--version" the version line.
+Switch ReadSwitch(std::string_view argument, bool gnu_rule);
 
 /// The whole run, with the screen each ending calls for; the exit code.
 int LauncherMain(const platform::ArgumentList& arguments);
