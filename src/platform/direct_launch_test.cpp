@@ -327,25 +327,25 @@ TEST_F(DirectLaunchTest, WhereNoNameReachesTheFileTheReasonSaysWhy) {
   struct Row {
     const char* name;
     std::string cwd;  // empty: cannot be told
-    bool proc;
     std::string program;
     std::string directory;
     ErrorKind error;
+    bool proc;
   };
   const Row rows[] = {
-      {"absolute name", "/work", true, deep + "/go", "",
-       ErrorKind::kNameTooLong},
-      {"directory", "/work", true, "cp", deep, ErrorKind::kNameTooLong},
-      {"document here, deep", deep, true, "notes.txt", "/srv",
-       ErrorKind::kNameTooLong},
-      {"document here, behind a mount", "/hidden", true, "notes.txt", "/srv",
-       ErrorKind::kPathNotFound},
-      {"document here, directory unknown", "", true, "notes.txt", "/srv",
-       ErrorKind::kPathNotFound},
-      {"program, deep, no /proc", deep, false, "./run-me", "/srv",
-       ErrorKind::kNameTooLong},
-      {"program behind a mount, no /proc", "/hidden", false, "./run-me", "/srv",
-       ErrorKind::kPathNotFound},
+      {"absolute name", "/work", deep + "/go", "", ErrorKind::kNameTooLong,
+       true},
+      {"directory", "/work", "cp", deep, ErrorKind::kNameTooLong, true},
+      {"document here, deep", deep, "notes.txt", "/srv",
+       ErrorKind::kNameTooLong, true},
+      {"document here, behind a mount", "/hidden", "notes.txt", "/srv",
+       ErrorKind::kPathNotFound, true},
+      {"document here, directory unknown", "", "notes.txt", "/srv",
+       ErrorKind::kPathNotFound, true},
+      {"program, deep, no /proc", deep, "./run-me", "/srv",
+       ErrorKind::kNameTooLong, false},
+      {"program behind a mount, no /proc", "/hidden", "./run-me", "/srv",
+       ErrorKind::kPathNotFound, false},
   };
   // The path of the directory behind the mount leads to another file.
   os_.paths["/hidden/./run-me"] = File(FileKind::kRegular, true, 99);

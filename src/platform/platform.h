@@ -112,8 +112,7 @@ class Platform {
   /// May sleep longer; on some OSes the time suspended does not count.
   virtual void SleepMilliseconds(unsigned milliseconds) = 0;
 
-  /// The most bytes a launch takes in any of its strings: read once, the
-  /// same all run, and what Launch() checks against too.
+  /// The most bytes a launch takes in any of its strings; one value a run.
   virtual std::size_t LaunchLimit() = 0;
   /// Hands a program, document or address over with its parameters, to run
   /// in `directory` (ours when empty), and does not wait for it.

@@ -408,7 +408,7 @@ TEST_F(PosixPlatformTest, StartedProgramHasItsOwnSessionAndTheCallersSignals) {
   for (const Row& row : {Row{"defaults", false}, Row{"changed", true}}) {
     SCOPED_TRACE(row.name);
     for (int signal : {SIGPIPE, SIGXFSZ}) {
-      ::signal(signal, row.changed ? SIG_IGN : SIG_DFL);
+      (void)::signal(signal, row.changed ? SIG_IGN : SIG_DFL);
     }
     sigset_t mask;
     sigemptyset(&mask);

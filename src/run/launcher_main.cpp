@@ -14,12 +14,6 @@ std::string_view FirstArgument(const platform::ArgumentList& arguments) {
   return {};
 }
 
-Switch ReadSwitch(std::string_view argument, bool gnu_rule) {
-  if (argument == "/?" || argument == "?") return Switch::kHelp;
-  if (gnu_rule && argument == "--help") return Switch::kHelp;
-  return gnu_rule && argument == "--version" ? Switch::kVersion : Switch::kNone;
-}
-
 int LauncherMain(const platform::ArgumentList& arguments) {
   ConsoleOutput& out = ConsoleOut();
   Switch asked = ReadSwitch(FirstArgument(arguments), TOLVARIN_GNU_RULE);

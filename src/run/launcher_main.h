@@ -10,9 +10,13 @@ std::string_view FirstArgument(const platform::ArgumentList& arguments);
 
 enum class Switch { kNone, kHelp, kVersion };
 
-/// What `argument` asks for: "/?" and "?" the help; under the GNU rule, the
-/// POSIX build's, "--help" too and "--version" the version line.
-Switch ReadSwitch(std::string_view argument, bool gnu_rule);
+/// What `argument` asks for: "/?" and "?" the help, and under the GNU rule
+/// "--help" too and "--version"; inline, so no other build carries those.
+inline Switch ReadSwitch(std::string_view argument, bool gnu_rule) {
+  if (argument == "/?" || argument == "?") return Switch::kHelp;
+  if (gnu_rule && argument == "--help") return Switch::kHelp;
+  return gnu_rule && argument == "--version" ? Switch::kVersion : Switch::kNone;
+}
 
 /// The whole run, with the screen each ending calls for; the exit code.
 int LauncherMain(const platform::ArgumentList& arguments);

@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include <algorithm>
+#include <cstdlib>
 
 #include "console/console_out.h"
 #include "console/report.h"
@@ -70,8 +70,11 @@ platform::File* OpenSettingsFile() {
   for (std::size_t i = 0; i < order.size(); ++i) {
     order[i] = spellings.data() + i * sizeof kSettingsFileName;
   }
-  std::sort(order.data(), order.data() + order.size(),
-            [](const char* a, const char* b) { return strcmp(a, b) < 0; });
+  std::qsort(order.data(), order.size(), sizeof(const char*),
+             [](const void* a, const void* b) {
+               return strcmp(*static_cast<const char* const*>(a),
+                             *static_cast<const char* const*>(b));
+             });
   for (std::size_t i = 0; i < order.size(); ++i) {
     if (platform::File* file = os.OpenFile(order[i]).file) return file;
   }

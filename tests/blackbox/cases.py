@@ -155,7 +155,7 @@ def project_version():
         return re.search(r"project\(tolvarin VERSION ([0-9.]+)", cmake.read()).group(1).encode()
 
 
-@table("--help and --version never start the job on Linux", [
+@table("--help and --version: the GNU rule on Linux, ignored on Windows", [
     ("--help", "--help"),
     ("--version", "--version"),
 ])

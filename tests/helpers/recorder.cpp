@@ -59,7 +59,7 @@ std::string SignalMasks() {
       masks += key[1] + mask.substr(mask.find_first_not_of(" \t"));
     }
   }
-  std::fclose(status);
+  (void)std::fclose(status);  // read only: nothing to lose
   return masks;
 }
 
