@@ -182,6 +182,15 @@ def hostile_rows(at):
                f"{rss * KIB / size:.2f}", goal, verdict(ok))
 
 
+def names_rows(at):
+    search = median_of(at("names-*.json"), "search")
+    plain = median_of(at("names-*.json"), "plain")
+    runs = len(hyperfine_times(at("names-*.json"))["search"])
+    yield (f"4 letter-case search, 300,000 names, 2,047 spellings ({runs} runs)",
+           secs(search), f"the names alone {secs(plain)}", f"{search / plain:.2f}",
+           "ratio <= 1.5", verdict(search / plain <= 1.5))
+
+
 WIN32_LIMIT_BYTES = 38912  # 38 KiB, as TOLVARIN_MAX_EXE_SIZE
 
 
@@ -264,6 +273,7 @@ SECTIONS = (
     (drift_rows, None),
     (footprint_rows, "rss-normal.txt"),
     (hostile_rows, "hostile.txt"),
+    (names_rows, "names-1.json"),
     (size_rows, "sizes.txt"),
     (micro_rows, "micro.json"),
 )

@@ -7,12 +7,12 @@
 #
 # Usage: bash bench/run.sh [--only SECTIONS] [--drift-runs N]
 #   SECTIONS: comma-separated, of startup, big, countdown, drift, hostile,
-#             sizes, micro (default: all of them)
+#             names, sizes, micro (default: all of them)
 #   N: delay-20 runs per build in the drift section (default 2)
 # Raw results stay in build/bench/results.
 set -euo pipefail
 
-all_sections=startup,big,countdown,drift,hostile,sizes,micro
+all_sections=startup,big,countdown,drift,hostile,names,sizes,micro
 sections=$all_sections
 drift_runs=2
 while (($#)); do
@@ -210,6 +210,35 @@ if wanted hostile; then
   hostile zeros zeros $((64 << 20))
   for line in 2 3 4; do hostile "line$line" "line$line" $((1 << 30)); done
   hostile tokens tokens $((64 << 20))
+fi
+
+# --- 4d. the letter-case search beside many names ----------------------------
+# No Tolvarin.ini among 300,000 empty files, and every other letter case of
+# its name (2,047) a directory: the whole search, each spelling looked at,
+# against the same files alone, where only the listing is read. Each run
+# ends on the not-found screen, whose prompt /dev/null answers.
+names_dir() {  # names_dir DIR SPELLINGS(0|1)
+  "$python" - "$1" "$2" <<'PY'
+import itertools, os, sys
+where, spellings = sys.argv[1], sys.argv[2] == "1"
+os.makedirs(where)
+for i in range(300000):
+    os.close(os.open(os.path.join(where, f"file-{i:06d}.dat"), os.O_CREAT | os.O_WRONLY))
+if spellings:
+    for letters in itertools.product(*((c.lower(), c.upper()) for c in "tolvarin.ini")):
+        name = "".join(letters)
+        if name != "Tolvarin.ini" and not os.path.exists(os.path.join(where, name)):
+            os.mkdir(os.path.join(where, name))
+PY
+}
+if wanted names; then
+  say "4. the letter-case search beside 300,000 names (about a minute)"
+  names_dir "$work/names-plain" 0
+  names_dir "$work/names-search" 1
+  rounds "$results/names" 2 5 1 \
+    search "sh -c 'cd $work/names-search && exec $program </dev/null'" \
+    plain "sh -c 'cd $work/names-plain && exec $program </dev/null'"
+  rm -rf "$work/names-plain" "$work/names-search"
 fi
 
 # --- 4b. stripped sizes -----------------------------------------------------

@@ -64,7 +64,8 @@ struct Recorder final : platform::Platform {
   int short_pieces_allowed = 0;  // in the operation under way
 
   OutputKind StdoutKind() override { return kind; }
-  bool StdoutTakesUtf8() override { return false; }
+  // 0x80 to 0x9F are letters: only C0 controls and DEL are hidden.
+  platform::Charset StdoutCharset() override { return platform::Charset::kOem; }
   std::size_t ReadStdin(char*, std::size_t) override { return 0; }
   platform::Opened OpenFile(const char*) override { return {}; }
   bool ListNames(::Bytes&) override { return false; }
@@ -103,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                    OutputKind::kUnusable};
   Recorder recorder(kKinds[input.Byte() % 3]);
   platform::Platform* previous = platform::Install(&recorder);
-  ConsoleOutput out(recorder.kind);
+  ConsoleOutput out(recorder.kind, platform::Charset::kOem);
   const bool char_device = recorder.kind == OutputKind::kCharDevice;
 
   while (!input.Empty()) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "support/digits.h"
 
@@ -21,11 +22,21 @@ void ConsoleOutput::Write(std::int32_t value) {
 
 void ConsoleOutput::Write(char byte) { Append(&byte, 1); }
 
+// C1 is 0x80 to 0x9F, in UTF-8 after a C2, which at a piece's end waits.
 void ConsoleOutput::WriteValue(std::string_view text) {
+  const bool terminal = kind_ == platform::OutputKind::kCharDevice;
+  const bool utf8 = terminal && charset_ == platform::Charset::kUtf8;
   for (const char& byte : text) {
-    bool hidden = kind_ == platform::OutputKind::kCharDevice &&
-                  (static_cast<unsigned char>(byte) < 0x20 || byte == 0x7F);
-    Append(hidden ? "?" : &byte, 1);
+    auto code = static_cast<unsigned char>(byte);
+    bool c1 = code >= 0x80 && code <= 0x9F;
+    bool lead = std::exchange(lead_held_, false);
+    if (lead && !c1) Append("\xC2", 1);
+    lead_held_ = utf8 && code == 0xC2;
+    if (lead_held_) continue;
+    bool hidden =
+        code < 0x20 || code == 0x7F ||
+        (c1 && (utf8 ? lead : charset_ == platform::Charset::kEightBit));
+    Append(terminal && hidden ? "?" : &byte, 1);
   }
 }
 
@@ -39,6 +50,7 @@ void ConsoleOutput::Flush() {
 }
 
 void ConsoleOutput::Append(const char* data, std::size_t size) {
+  if (std::exchange(lead_held_, false)) Append("\xC2", 1);
   if (kind_ == platform::OutputKind::kUnusable) return;
   while (size > 0) {
     std::size_t piece = size < kBufferSize - used_ ? size : kBufferSize - used_;
@@ -63,7 +75,8 @@ std::optional<ConsoleOutput> g_console;
 }  // namespace
 
 ConsoleOutput& ConsoleOut() {
-  if (!g_console) g_console.emplace(platform::Os().StdoutKind());
+  platform::Platform& os = platform::Os();
+  if (!g_console) g_console.emplace(os.StdoutKind(), os.StdoutCharset());
   return *g_console;
 }
 

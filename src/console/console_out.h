@@ -11,8 +11,9 @@ class ConsoleOutput {
  public:
   static constexpr std::size_t kBufferSize = 128;
 
-  /// A channel on standard output, of the kind the platform told.
-  explicit ConsoleOutput(platform::OutputKind kind) : kind_(kind) {}
+  /// A channel on standard output, as the platform told what it is.
+  ConsoleOutput(platform::OutputKind kind, platform::Charset charset)
+      : kind_(kind), charset_(charset) {}
 
   void Write(std::string_view text);
   void Write(std::int32_t value);
@@ -32,6 +33,8 @@ class ConsoleOutput {
   void Append(const char* data, std::size_t size);
 
   platform::OutputKind kind_;
+  platform::Charset charset_;
+  bool lead_held_ = false;  // a C2 that may begin a C1 control, not yet put
   char buffer_[kBufferSize];
   std::size_t used_ = 0;
 };

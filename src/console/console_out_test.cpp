@@ -14,6 +14,7 @@ namespace {
 
 class ConsoleOutTest : public FakeOsTest {};
 
+using platform::Charset;
 using platform::OutputKind;
 using namespace std::string_literals;
 
@@ -64,7 +65,7 @@ TEST_F(ConsoleOutTest, GoesOutIn128BytePieces) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     FakePlatform& fake = NewFake();
-    ConsoleOutput out(OutputKind::kOther);
+    ConsoleOutput out(OutputKind::kOther, Charset::kEightBit);
     row.write(out);
     EXPECT_EQ(Sizes(fake.writes), row.before_end);
     out.FlushAlways();
@@ -87,7 +88,7 @@ TEST_F(ConsoleOutTest, LineEndsFlushOnCharacterDeviceOnly) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     FakePlatform& fake = NewFake();
-    ConsoleOutput out(row.kind);
+    ConsoleOutput out(row.kind, Charset::kEightBit);
     out.Write("abc");
     out.Flush();
     EXPECT_EQ(fake.writes, row.after_flush);
@@ -101,29 +102,98 @@ TEST_F(ConsoleOutTest, LineEndsFlushOnCharacterDeviceOnly) {
 
 TEST_F(ConsoleOutTest, FlushOfEmptyBufferWritesNothing) {
   FakePlatform& fake = NewFake();
-  ConsoleOutput out(OutputKind::kCharDevice);
+  ConsoleOutput out(OutputKind::kCharDevice, Charset::kEightBit);
   out.Flush();
   out.FlushAlways();
   EXPECT_EQ(fake.write_calls, 0);
 }
 
 // A settings value cannot move the cursor or clear the line on a terminal:
-// each control byte shows as '?'. A file or a pipe gets the bytes.
+// each control byte shows as '?', a C1 one (CSI, OSC, ...) as the terminal
+// reads it: 0x80 to 0x9F on an 8-bit terminal, C2 and such a byte in UTF-8.
+// A Windows console's code page has letters there. Printable UTF-8 and
+// Latin-1 stay; a file or a pipe gets the bytes.
 TEST_F(ConsoleOutTest, ValuesShowControlBytesAsQuestionMarksOnATerminal) {
-  const std::string value = "\x1B[2K\rLaunch\t\0\x1F\x7F\x80\xFF ~"s;
+  const std::string value =
+      "\x1B[2K\rLaunch\t\0\x1F\x7F ~|\x9B|\xC2\x9D|\xC3\xA9\xE9|\xC2\xA0|"
+      "\xC2\xC2\x85|\xC2\x7F|\x80\x9F\xA0"s;
+  const std::string c0 = "?[2K?Launch???? ~|";
   struct Row {
+    const char* name;
     OutputKind kind;
+    Charset charset;
     std::string expected;
   };
   const Row rows[] = {
-      {OutputKind::kCharDevice, "?[2K?Launch????\x80\xFF ~"},
-      {OutputKind::kOther, value},
+      {"8-bit terminal", OutputKind::kCharDevice, Charset::kEightBit,
+       c0 + "?|\xC2?|\xC3\xA9\xE9|\xC2\xA0|\xC2\xC2?|\xC2?|??\xA0"},
+      {"UTF-8 terminal", OutputKind::kCharDevice, Charset::kUtf8,
+       c0 + "\x9B|?|\xC3\xA9\xE9|\xC2\xA0|\xC2?|\xC2?|\x80\x9F\xA0"},
+      {"OEM console", OutputKind::kCharDevice, Charset::kOem,
+       c0 + "\x9B|\xC2\x9D|\xC3\xA9\xE9|\xC2\xA0|\xC2\xC2\x85|\xC2?|"
+            "\x80\x9F\xA0"},
+      {"pipe", OutputKind::kOther, Charset::kEightBit, value},
+      {"pipe, UTF-8 locale", OutputKind::kOther, Charset::kUtf8, value},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(static_cast<int>(row.kind));
+    SCOPED_TRACE(row.name);
     FakePlatform& fake = NewFake();
-    ConsoleOutput out(row.kind);
+    ConsoleOutput out(row.kind, row.charset);
     out.WriteValue(value);
+    out.FlushAlways();
+    EXPECT_EQ(fake.output, row.expected);
+  }
+}
+
+// A value may come in pieces (a long delay line does): a C2 that ends one
+// and a C1 byte that starts the next are one control all the same. A C2
+// that ends a value is written as it is, before whatever follows.
+TEST_F(ConsoleOutTest, AUtf8ControlSplitBetweenPiecesIsHiddenToo) {
+  struct Row {
+    const char* name;
+    std::function<void(ConsoleOutput&)> write;
+    std::string expected;
+  };
+  const Row rows[] = {
+      {"a control split",
+       [](ConsoleOutput& out) {
+         out.WriteValue("a\xC2");
+         out.WriteValue(
+             "\x9B"
+             "b");
+       },
+       "a?b"},
+      {"a letter split",
+       [](ConsoleOutput& out) {
+         out.WriteValue("a\xC2");
+         out.WriteValue("\xA9");
+       },
+       "a\xC2\xA9"},
+      {"then text",
+       [](ConsoleOutput& out) {
+         out.WriteValue("a\xC2");
+         out.Write(" \x9B");
+       },
+       "a\xC2 \x9B"},
+      {"then a number",
+       [](ConsoleOutput& out) {
+         out.WriteValue("\xC2");
+         out.Write(5);
+       },
+       "\xC2"
+       "5"},
+      {"then a line end",
+       [](ConsoleOutput& out) {
+         out.WriteValue("\xC2");
+         out.WriteLine();
+       },
+       "\xC2\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FakePlatform& fake = NewFake();
+    ConsoleOutput out(OutputKind::kCharDevice, Charset::kUtf8);
+    row.write(out);
     out.FlushAlways();
     EXPECT_EQ(fake.output, row.expected);
   }
@@ -145,7 +215,7 @@ TEST_F(ConsoleOutTest, IntegersInPlainDecimal) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.expected);
     FakePlatform& fake = NewFake();
-    ConsoleOutput out(OutputKind::kOther);
+    ConsoleOutput out(OutputKind::kOther, Charset::kEightBit);
     out.Write(row.value);
     out.FlushAlways();
     EXPECT_EQ(fake.output, row.expected);
@@ -154,7 +224,7 @@ TEST_F(ConsoleOutTest, IntegersInPlainDecimal) {
 
 TEST_F(ConsoleOutTest, BytesPassUnchanged) {
   FakePlatform& fake = NewFake();
-  ConsoleOutput out(OutputKind::kOther);
+  ConsoleOutput out(OutputKind::kOther, Charset::kEightBit);
   const std::string bytes("a\0b\n\xFF", 5);
   out.Write('\xB3');
   out.Write(bytes);
@@ -165,7 +235,7 @@ TEST_F(ConsoleOutTest, BytesPassUnchanged) {
 TEST_F(ConsoleOutTest, FailedWriteDropsBufferAndRestOfText) {
   FakePlatform& fake = NewFake();
   fake.failing_writes = {1};
-  ConsoleOutput out(OutputKind::kOther);
+  ConsoleOutput out(OutputKind::kOther, Charset::kEightBit);
   out.Write(std::string(100, 'a'));
   // Fills the buffer, whose write fails: its 72 remaining bytes go too.
   out.Write(std::string(100, 'b'));
@@ -178,7 +248,7 @@ TEST_F(ConsoleOutTest, FailedWriteDropsBufferAndRestOfText) {
 TEST_F(ConsoleOutTest, FailedFlushIsNotRetried) {
   FakePlatform& fake = NewFake();
   fake.failing_writes = {1};
-  ConsoleOutput out(OutputKind::kCharDevice);
+  ConsoleOutput out(OutputKind::kCharDevice, Charset::kEightBit);
   out.Write("lost");
   out.WriteLine();
   out.Write("kept");
@@ -188,7 +258,7 @@ TEST_F(ConsoleOutTest, FailedFlushIsNotRetried) {
 
 TEST_F(ConsoleOutTest, UnusableOutputDropsEverything) {
   FakePlatform& fake = NewFake();
-  ConsoleOutput out(OutputKind::kUnusable);
+  ConsoleOutput out(OutputKind::kUnusable, Charset::kEightBit);
   out.Write(Numbered(300));
   out.Write(42);
   out.Write('x');

@@ -24,7 +24,7 @@ void WriteReport(const Exception& error) {
   write("Exception ");
   write(error.class_name);
   write(" in module ");
-  write(module);
+  write(module, true);  // argv[0], which the caller chose
   write(" at ");
   write(std::string_view(offset, sizeof offset));
   write(".\n");

@@ -111,20 +111,35 @@ TEST_F(ReportUnhandledErrorTest, ContinuesLineEndsWithExitCodeOne) {
 }
 
 // Quoting the settings file, the message shows control bytes as '?' on a
-// character device; a file or pipe gets them as they are.
+// character device, and so does the program's own name, which its caller
+// chose; a file or pipe gets them as they are.
 TEST_F(ReportUnhandledErrorTest, ControlBytesOfTheMessageAreShownSafely) {
-  for (auto kind :
-       {platform::OutputKind::kCharDevice, platform::OutputKind::kOther}) {
-    SCOPED_TRACE(static_cast<int>(kind));
+  struct Row {
+    platform::OutputKind kind;
+    platform::Charset charset;
+    std::string name, message;
+  };
+  const Row rows[] = {
+      {platform::OutputKind::kCharDevice, platform::Charset::kEightBit,
+       "?[31mX?", "'?[2K??\xC2?'"},
+      {platform::OutputKind::kCharDevice, platform::Charset::kUtf8,
+       "?[31mX\x9B",
+       "'?[2K?"
+       "?"
+       "?'"},
+      {platform::OutputKind::kOther, platform::Charset::kEightBit,
+       "\x1B[31mX\x9B", "'\x1B[2K\t\x7F\xC2\x9D'"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
     FakePlatform& fake = NewFake();
-    fake.stdout_kind = kind;
-    WriteReport({"EConvertError", "'\x1B[2K\t\x7F'", nullptr});
+    fake.stdout_kind = row.kind;
+    fake.charset = row.charset;
+    fake.module_name = "\x1B[31mX\x9B";
+    WriteReport({"EConvertError", "'\x1B[2K\t\x7F\xC2\x9D'", nullptr});
     ConsoleOut().FlushAlways();
-    EXPECT_EQ(fake.output,
-              std::string(kHead) + (kind == platform::OutputKind::kOther
-                                        ? "'\x1B[2K\t\x7F'.\r\n"
-                                        : "'?[2K?"
-                                          "?'.\r\n"));
+    EXPECT_EQ(fake.output, "Exception EConvertError in module " + row.name +
+                               " at 1234ABCD.\n" + row.message + ".\r\n");
   }
 }
 

@@ -65,8 +65,8 @@ void FinishErrorScreen() {
 
 // Written out on a file or a pipe too: the user is to see what is asked.
 void PressEnter() {
-  ConsoleOut().Write(platform::Os().StdoutTakesUtf8() ? kEnterPromptUtf8
-                                                      : kEnterPrompt);
+  bool utf8 = platform::Os().StdoutCharset() == platform::Charset::kUtf8;
+  ConsoleOut().Write(utf8 ? kEnterPromptUtf8 : kEnterPrompt);
   ConsoleOut().WriteLine();
   ConsoleOut().FlushAlways();
   DiscardInputLine(platform::kLineFeedEndsInput);

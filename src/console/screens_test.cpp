@@ -107,7 +107,8 @@ TEST_F(ScreensTest, BoxIsInUtf8OnAUtf8Terminal) {
   for (bool utf8 : {true, false}) {
     SCOPED_TRACE(utf8);
     FakePlatform& fake = NewFake();
-    fake.utf8_terminal = utf8;
+    fake.charset =
+        utf8 ? platform::Charset::kUtf8 : platform::Charset::kEightBit;
     PressEnter();
     EXPECT_EQ(fake.output, utf8 ? utf8_prompt : kEnterPrompt);
   }

@@ -27,11 +27,11 @@ class Route {
       : os_(os), here_(here), directory_(directory) {}
 
   OsError Launch(std::string_view name, const char* params) {
-    if (name.empty()) return {ErrorKind::kFileNotFound, 0};
     if (Moving()) {
       OsError directory_check = CheckDirectory(os_.LookAt(directory_));
       if (directory_check.kind != ErrorKind::kNone) return directory_check;
     }
+    if (name.empty()) return {ErrorKind::kFileNotFound, 0};
     if (LooksLikeUrl(name)) return Open(name.data());
 
     // A bare name not on PATH is looked at here all the same, to say why it

@@ -25,8 +25,8 @@ struct StartRequest {
 class DirectSystem {
  public:
   virtual PathInfo LookAt(const char* path) = 0;
-  /// Starts the program in a session of its own, with default signal
-  /// handling, without waiting for it.
+  /// Starts the program in a session of its own, with the signals as our
+  /// caller left them, without waiting for it.
   virtual OsError Start(const StartRequest& request) = 0;
 
  protected:

@@ -216,6 +216,9 @@ TEST_F(DirectLaunchTest, FailuresComeBackWithoutStartingAnything) {
       {"name too long, bare", long_name, "", ErrorKind::kNameTooLong},
       {"name too long, by path", "./" + long_name, "", ErrorKind::kNameTooLong},
       {"missing directory", "cp", "/nowhere", ErrorKind::kPathNotFound},
+      // The directory first, on both systems.
+      {"empty name, missing directory", "", "/nowhere",
+       ErrorKind::kPathNotFound},
       {"directory is a file", "cp", "/work/notes.txt",
        ErrorKind::kPathNotFound},
       {"directory not ours to enter", "cp", "/locked",
@@ -293,10 +296,14 @@ TEST_F(DirectLaunchTest, RelativeNamesMeanTheFileHere) {
       {"deep directory", deep, "./run-me"},
       {"deep directory, empty PATH entry", deep, "here"},
       {"a mount hides our directory", "/hidden", "./run-me"},
+      {"behind the mount, the same inode on another device", "/other",
+       "./run-me"},
       {"working directory unknown", "", "./script"},
   };
   // The path of the directory behind the mount leads to another file.
   os_.paths["/hidden/./run-me"] = File(FileKind::kRegular, true, 99);
+  os_.paths["/other/./run-me"] = File(FileKind::kRegular, true, 12);
+  os_.paths["/other/./run-me"].device = 7;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     os_.started.clear();
@@ -320,25 +327,25 @@ TEST_F(DirectLaunchTest, WhereNoNameReachesTheFileTheReasonSaysWhy) {
   struct Row {
     const char* name;
     std::string cwd;  // empty: cannot be told
-    bool proc;
     std::string program;
     std::string directory;
     ErrorKind error;
+    bool proc;
   };
   const Row rows[] = {
-      {"absolute name", "/work", true, deep + "/go", "",
-       ErrorKind::kNameTooLong},
-      {"directory", "/work", true, "cp", deep, ErrorKind::kNameTooLong},
-      {"document here, deep", deep, true, "notes.txt", "/srv",
-       ErrorKind::kNameTooLong},
-      {"document here, behind a mount", "/hidden", true, "notes.txt", "/srv",
-       ErrorKind::kPathNotFound},
-      {"document here, directory unknown", "", true, "notes.txt", "/srv",
-       ErrorKind::kPathNotFound},
-      {"program, deep, no /proc", deep, false, "./run-me", "/srv",
-       ErrorKind::kNameTooLong},
-      {"program behind a mount, no /proc", "/hidden", false, "./run-me", "/srv",
-       ErrorKind::kPathNotFound},
+      {"absolute name", "/work", deep + "/go", "", ErrorKind::kNameTooLong,
+       true},
+      {"directory", "/work", "cp", deep, ErrorKind::kNameTooLong, true},
+      {"document here, deep", deep, "notes.txt", "/srv",
+       ErrorKind::kNameTooLong, true},
+      {"document here, behind a mount", "/hidden", "notes.txt", "/srv",
+       ErrorKind::kPathNotFound, true},
+      {"document here, directory unknown", "", "notes.txt", "/srv",
+       ErrorKind::kPathNotFound, true},
+      {"program, deep, no /proc", deep, "./run-me", "/srv",
+       ErrorKind::kNameTooLong, false},
+      {"program behind a mount, no /proc", "/hidden", "./run-me", "/srv",
+       ErrorKind::kPathNotFound, false},
   };
   // The path of the directory behind the mount leads to another file.
   os_.paths["/hidden/./run-me"] = File(FileKind::kRegular, true, 99);
@@ -382,6 +389,28 @@ TEST_F(DirectLaunchTest, ArgumentsPastTheSystemLimitAreRefusedEarly) {
   EXPECT_EQ(Launch("cp", params.c_str()).kind, ErrorKind::kNone);
   ASSERT_EQ(os_.started.size(), 1u);
   EXPECT_EQ(os_.started[0].argv.size(), 1001u);
+}
+
+// The space counts each string with its NUL and a pointer for each, the
+// null after them too: "cp", "ab" and "c" take 3 + 3 + 2 bytes and four
+// pointers. They fit exactly; a byte less is too little.
+TEST_F(DirectLaunchTest, ArgumentSpaceHoldsToTheByte) {
+  const std::size_t exact = 3 + 3 + 2 + 4 * sizeof(char*);
+  struct Row {
+    std::size_t space;
+    ErrorKind expected;
+  };
+  const Row rows[] = {{exact + 1, ErrorKind::kNone},
+                      {exact, ErrorKind::kNone},
+                      {exact - 1, ErrorKind::kArgumentsTooLong},
+                      {0, ErrorKind::kArgumentsTooLong}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.space);
+    os_.started.clear();
+    here_.argument_space = row.space;
+    EXPECT_EQ(Launch("cp", "ab c").kind, row.expected);
+    EXPECT_EQ(os_.started.size(), row.expected == ErrorKind::kNone ? 1u : 0u);
+  }
 }
 
 // As nohup: a program left running must not read the terminal the user's

@@ -41,6 +41,10 @@ enum class OutputKind {
   kOther,       // a disk file or a pipe
 };
 
+/// What a terminal makes of 0x80 to 0x9F: C1 controls, letters (a Windows
+/// console's code page), or controls after a C2 (UTF-8).
+enum class Charset { kEightBit, kOem, kUtf8 };
+
 enum class FileKind { kMissing, kRegular, kDirectory, kOther };
 
 /// What is at a path, links followed.
@@ -90,8 +94,8 @@ class Platform {
  public:
   /// Asked once, when the console channel opens.
   virtual OutputKind StdoutKind() = 0;
-  /// Whether standard output is a terminal that shows UTF-8.
-  virtual bool StdoutTakesUtf8() = 0;
+  /// How a terminal on standard output reads bytes; kUtf8 only there.
+  virtual Charset StdoutCharset() = 0;
   /// Writes the bytes; false when a write failed (not retried).
   virtual bool WriteStdout(const char* data, std::size_t size) = 0;
   /// The bytes read, waiting for some; 0 at the end of input or a failure.
@@ -109,7 +113,7 @@ class Platform {
   /// May sleep longer; on some OSes the time suspended does not count.
   virtual void SleepMilliseconds(unsigned milliseconds) = 0;
 
-  /// The most bytes a launch here takes in any of its strings.
+  /// The most bytes a launch takes in any of its strings; one value a run.
   virtual std::size_t LaunchLimit() = 0;
   /// Hands a program, document or address over with its parameters, to run
   /// in `directory` (ours when empty), and does not wait for it.

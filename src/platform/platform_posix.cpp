@@ -25,10 +25,6 @@ const bool kLineFeedEndsInput = true;
 
 namespace {
 
-// A write to a closed pipe or past a file-size limit fails instead of
-// ending us; the programs we start get the defaults back.
-constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
-
 OsError FromErrno(int error) {
   struct Meaning {
     int error;
@@ -45,6 +41,7 @@ OsError FromErrno(int error) {
       {ENOEXEC, ErrorKind::kNotValidProgram},
       {ENOMEM, ErrorKind::kOutOfMemory},
       {E2BIG, ErrorKind::kArgumentsTooLong},
+      {ETXTBSY, ErrorKind::kSharingViolation},
   };
   for (const Meaning& meaning : kMeanings) {
     if (meaning.error == error) return {meaning.kind, error};
@@ -96,6 +93,8 @@ class PosixFile final : public File {
 class NativePlatform final : public Platform, public DirectSystem {
  public:
   const char* name = nullptr;  // argv[0]
+  std::size_t launch_limit = 0;
+  sigset_t caller_mask;  // as we were started, for the programs we start
 
   OutputKind StdoutKind() override {
     struct stat info;
@@ -104,14 +103,15 @@ class NativePlatform final : public Platform, public DirectSystem {
   }
 
   // The locale as the C library takes it: the first of these set.
-  bool StdoutTakesUtf8() override {
+  Charset StdoutCharset() override {
     const char* locale = nullptr;
     for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
       locale = std::getenv(variable);
       if (locale && *locale) break;
     }
-    return locale && isatty(STDOUT_FILENO) == 1 &&
-           (strcasestr(locale, ".utf-8") || strcasestr(locale, ".utf8"));
+    bool utf8 = locale && isatty(STDOUT_FILENO) == 1 &&
+                (strcasestr(locale, "utf-8") || strcasestr(locale, "utf8"));
+    return utf8 ? Charset::kUtf8 : Charset::kEightBit;
   }
 
   // A pipe or terminal may take part of a write: the rest follows. One
@@ -180,10 +180,7 @@ class NativePlatform final : public Platform, public DirectSystem {
     }
   }
 
-  std::size_t LaunchLimit() override {
-    long space = sysconf(_SC_ARG_MAX);
-    return space > 0 ? static_cast<std::size_t>(space) : std::size_t{1} << 17;
-  }
+  std::size_t LaunchLimit() override { return launch_limit; }
 
   OsError Launch(const char* name, const char* params,
                  const char* directory) override {
@@ -253,8 +250,8 @@ class NativePlatform final : public Platform, public DirectSystem {
   }
 
  private:
-  static int Spawn(posix_spawnattr_t& attr, posix_spawn_file_actions_t& actions,
-                   const StartRequest& request) {
+  int Spawn(posix_spawnattr_t& attr, posix_spawn_file_actions_t& actions,
+            const StartRequest& request) const {
     // The child changes directory before the exec: a path relative to ours
     // goes through a handle of it.
     int here = -1;
@@ -268,15 +265,10 @@ class NativePlatform final : public Platform, public DirectSystem {
     }
     Bytes through(handle);
     through.Append(request.path);
-    sigset_t signals;
-    sigemptyset(&signals);
-    int error = posix_spawnattr_setsigmask(&attr, &signals);
-    for (int signal : kIgnoredSignals) sigaddset(&signals, signal);
-    if (error == 0) error = posix_spawnattr_setsigdefault(&attr, &signals);
+    int error = posix_spawnattr_setsigmask(&attr, &caller_mask);
     if (error == 0) {
-      error = posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID |
-                                                  POSIX_SPAWN_SETSIGMASK |
-                                                  POSIX_SPAWN_SETSIGDEF);
+      error = posix_spawnattr_setflags(
+          &attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
     }
     if (error == 0 && request.directory[0] != '\0') {
       error = posix_spawn_file_actions_addchdir_np(&actions, request.directory);
@@ -310,8 +302,18 @@ NativePlatform g_native;
 }  // namespace
 
 ArgumentList InstallNative(int argc, char** argv) {
-  // If this fails, a failed write ends the process, as it would have.
-  for (int signal : kIgnoredSignals) (void)::signal(signal, SIG_IGN);
+  // A write to a closed pipe or past a file-size limit fails instead of
+  // ending us. Blocked, not ignored: the programs we start get the signals
+  // as our caller left them.
+  sigset_t ours;
+  sigemptyset(&ours);
+  sigaddset(&ours, SIGPIPE);
+  sigaddset(&ours, SIGXFSZ);
+  pthread_sigmask(SIG_BLOCK, &ours, &g_native.caller_mask);
+  // Read once: a line kept to the limit is launched against it too.
+  long space = sysconf(_SC_ARG_MAX);
+  g_native.launch_limit =
+      space > 0 ? static_cast<std::size_t>(space) : std::size_t{1} << 17;
   g_native.name = argc > 0 ? argv[0] : nullptr;
   Install(&g_native);
   return {argc, argv};

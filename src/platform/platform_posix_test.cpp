@@ -9,10 +9,13 @@
 #include <spawn.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -43,12 +46,6 @@ extern "C" int posix_spawnattr_setsigmask(posix_spawnattr_t* attr,
                                           const sigset_t* mask) noexcept {
   if (Fails("setsigmask")) return g_failure;
   return NEXT(posix_spawnattr_setsigmask)(attr, mask);
-}
-
-extern "C" int posix_spawnattr_setsigdefault(posix_spawnattr_t* attr,
-                                             const sigset_t* mask) noexcept {
-  if (Fails("setsigdefault")) return g_failure;
-  return NEXT(posix_spawnattr_setsigdefault)(attr, mask);
 }
 
 extern "C" int posix_spawnattr_setflags(posix_spawnattr_t* attr,
@@ -108,28 +105,83 @@ TEST_F(PosixPlatformTest, NeverOpensWhatIsNotARegularFile) {
   close(watch);
 }
 
-// With standard input closed, the settings file must not become it: the
-// Enter prompt would read the rest of the file as typed input.
+// With a standard stream closed, the settings file must not take its
+// descriptor: the Enter prompt would read the rest of the file as typed
+// input, or the console write over it.
 TEST_F(PosixPlatformTest, SettingsFileKeepsOffStandardStreams) {
   Write("Tolvarin.ini", "0\r\n");
-  int saved = dup(STDIN_FILENO);
-  close(STDIN_FILENO);
-  platform::Opened opened = os_.OpenFile("Tolvarin.ini");
-  bool took_stdin = fcntl(STDIN_FILENO, F_GETFD) != -1;
-  dup2(saved, STDIN_FILENO);
-  close(saved);
-  ASSERT_NE(opened.file, nullptr);
-  EXPECT_FALSE(took_stdin);
-  // The file's descriptor is not handed to the programs we start.
-  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
-    std::error_code error;
-    if (std::filesystem::read_symlink(fd.path(), error) ==
-        std::filesystem::path(dir_) / "Tolvarin.ini") {
-      int number = std::stoi(fd.path().filename().string());
-      EXPECT_NE(fcntl(number, F_GETFD) & FD_CLOEXEC, 0);
+  for (int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    SCOPED_TRACE(stream);
+    int saved = dup(stream);
+    close(stream);
+    platform::Opened opened = os_.OpenFile("Tolvarin.ini");
+    bool took_it = fcntl(stream, F_GETFD) != -1;
+    dup2(saved, stream);
+    close(saved);
+    ASSERT_NE(opened.file, nullptr);
+    EXPECT_FALSE(took_it);
+    // The file's descriptor is not handed to the programs we start.
+    for (const auto& fd :
+         std::filesystem::directory_iterator("/proc/self/fd")) {
+      std::error_code error;
+      if (std::filesystem::read_symlink(fd.path(), error) ==
+          std::filesystem::path(dir_) / "Tolvarin.ini") {
+        int number = std::stoi(fd.path().filename().string());
+        EXPECT_NE(fcntl(number, F_GETFD) & FD_CLOEXEC, 0);
+      }
     }
+    opened.file->Close();
   }
-  opened.file->Close();
+}
+
+// A pipe takes part of a large write: the rest follows, where it left off,
+// into a pipe left non-blocking and drained slowly.
+TEST_F(PosixPlatformTest, LargeWriteReachesASlowPipeWhole) {
+  std::string text(1 << 20, '\0');
+  std::uint32_t state = 12345;
+  for (char& byte : text) {
+    state = state * 1103515245u + 12345u;
+    byte = static_cast<char>(state >> 24);
+  }
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK);
+  std::string received;
+  std::thread reader([&] {
+    char buffer[4096];
+    ssize_t count;
+    while ((count = read(ends[0], buffer, sizeof buffer)) > 0) {
+      received.append(buffer, static_cast<std::size_t>(count));
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  int saved = dup(STDOUT_FILENO);
+  dup2(ends[1], STDOUT_FILENO);
+  close(ends[1]);
+  bool written = os_.WriteStdout(text.data(), text.size());
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  reader.join();
+  close(ends[0]);
+  EXPECT_TRUE(written);
+  EXPECT_EQ(received.size(), text.size());
+  EXPECT_TRUE(received == text) << "the bytes differ";
+}
+
+// The launch limit is read once: a line kept to it is checked against the
+// same value at launch, however the stack limit changes in between.
+TEST_F(PosixPlatformTest, LaunchLimitIsReadOnce) {
+  rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_STACK, &saved), 0);
+  const std::size_t limit = os_.LaunchLimit();
+  rlimit changed = saved;
+  changed.rlim_cur = saved.rlim_cur == (16u << 20) ? 32u << 20 : 16u << 20;
+  if (setrlimit(RLIMIT_STACK, &changed) != 0) {
+    GTEST_SKIP() << "the stack limit cannot be changed here";
+  }
+  std::size_t later = os_.LaunchLimit();
+  setrlimit(RLIMIT_STACK, &saved);
+  EXPECT_EQ(later, limit);
 }
 
 // The name the program was started by, whatever became of its file since;
@@ -304,7 +356,6 @@ TEST_F(PosixPlatformTest, FailedSpawnSetUpStartsNothing) {
   };
   const Row rows[] = {
       {"setsigmask", EINVAL, ErrorKind::kOther, EINVAL},
-      {"setsigdefault", EINVAL, ErrorKind::kOther, EINVAL},
       {"setflags", EINVAL, ErrorKind::kOther, EINVAL},
       {"addchdir", ENOMEM, ErrorKind::kOutOfMemory, ENOMEM},
       {"adddup2", ENOMEM, ErrorKind::kOutOfMemory, ENOMEM},
@@ -332,19 +383,15 @@ TEST_F(PosixPlatformTest, FailedSpawnSetUpStartsNothing) {
   ReapChildren();
 }
 
-// The launched program is on its own: a session of its own, so that our
-// terminal's hang-up or job control does not reach it, and the default
-// handling of the signals we ignore or block.
-TEST_F(PosixPlatformTest, StartedProgramHasItsOwnSessionAndDefaultSignals) {
+// The launched program is on its own, in a session of its own, so that our
+// terminal's hang-up or job control does not reach it; and it gets the
+// signals as our caller left them, whatever changed since.
+TEST_F(PosixPlatformTest, StartedProgramHasItsOwnSessionAndTheCallersSignals) {
   struct sigaction saved_pipe, saved_size;
   sigaction(SIGPIPE, nullptr, &saved_pipe);
   sigaction(SIGXFSZ, nullptr, &saved_size);
-  platform::InstallNative(1, &argv0_);  // ignores them here
-  sigset_t blocked, saved_mask;
-  sigemptyset(&blocked);
-  sigaddset(&blocked, SIGUSR1);
-  pthread_sigmask(SIG_BLOCK, &blocked, &saved_mask);
-
+  sigset_t saved_mask;
+  pthread_sigmask(SIG_BLOCK, nullptr, &saved_mask);
   // Read by the shell's builtins: a child it forks would show the mask the
   // shell holds while forking.
   Write(
@@ -353,30 +400,72 @@ TEST_F(PosixPlatformTest, StartedProgramHasItsOwnSessionAndDefaultSignals) {
       " while IFS= read -r l; do echo \"$l\"; done < /proc/self/status; } > " +
           dir_ + "/out.tmp; mv " + dir_ + "/out.tmp " + dir_ + "/out\n",
       0755);
-  platform::OsError result = os_.Launch((dir_ + "/status").c_str(), "", "");
+  auto bit = [](int signal) { return 1ull << (signal - 1); };
+  struct Row {
+    const char* name;
+    bool changed;  // SIGPIPE and SIGXFSZ ignored, SIGUSR1 blocked
+  };
+  for (const Row& row : {Row{"defaults", false}, Row{"changed", true}}) {
+    SCOPED_TRACE(row.name);
+    for (int signal : {SIGPIPE, SIGXFSZ}) {
+      (void)::signal(signal, row.changed ? SIG_IGN : SIG_DFL);
+    }
+    sigset_t mask;
+    sigemptyset(&mask);
+    if (row.changed) sigaddset(&mask, SIGUSR1);
+    pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+    platform::InstallNative(1, &argv0_);  // ignores SIGPIPE and SIGXFSZ
+    sigaddset(&mask, SIGUSR2);            // blocked after the start
+    pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+    std::filesystem::remove(dir_ + "/out");
+    platform::OsError result = os_.Launch((dir_ + "/status").c_str(), "", "");
+    pthread_sigmask(SIG_SETMASK, &saved_mask, nullptr);
+    ASSERT_EQ(result.kind, ErrorKind::kNone);
 
-  pthread_sigmask(SIG_SETMASK, &saved_mask, nullptr);
+    std::istringstream report(WaitForLine(dir_ + "/out"));
+    // /proc/PID/stat: pid (comm) state ppid pgrp session ...
+    long pid = 0, parent = 0, group = 0, session = 0;
+    std::string comm, state;
+    report >> pid >> comm >> state >> parent >> group >> session;
+    EXPECT_NE(pid, 0);
+    EXPECT_EQ(session, pid);
+    unsigned long long ignored = ~0ull, blocked = ~0ull;
+    for (std::string line; std::getline(report, line);) {
+      if (line.rfind("SigIgn:", 0) == 0)
+        ignored = std::stoull(line.substr(7), nullptr, 16);
+      if (line.rfind("SigBlk:", 0) == 0)
+        blocked = std::stoull(line.substr(7), nullptr, 16);
+    }
+    EXPECT_EQ(ignored & (bit(SIGPIPE) | bit(SIGXFSZ)),
+              row.changed ? bit(SIGPIPE) | bit(SIGXFSZ) : 0u);
+    EXPECT_EQ(blocked, row.changed ? bit(SIGUSR1) : 0u);
+  }
   sigaction(SIGPIPE, &saved_pipe, nullptr);
   sigaction(SIGXFSZ, &saved_size, nullptr);
-  ASSERT_EQ(result.kind, ErrorKind::kNone);
+  platform::InstallNative(1, &argv0_);
+  ReapChildren();
+}
 
-  std::istringstream report(WaitForLine(dir_ + "/out"));
-  // /proc/PID/stat: pid (comm) state ppid pgrp session ...
-  long pid = 0, parent = 0, group = 0, session = 0;
-  std::string comm, state;
-  report >> pid >> comm >> state >> parent >> group >> session;
-  EXPECT_NE(pid, 0);
-  EXPECT_EQ(session, pid);
-  unsigned long long ignored = ~0ull, blocked_there = ~0ull;
-  for (std::string line; std::getline(report, line);) {
-    if (line.rfind("SigIgn:", 0) == 0)
-      ignored = std::stoull(line.substr(7), nullptr, 16);
-    if (line.rfind("SigBlk:", 0) == 0)
-      blocked_there = std::stoull(line.substr(7), nullptr, 16);
+// Any execute bit makes a program, whoever's it is: never handed to the
+// opener as a document (here there is none), whether it runs for us or not.
+TEST_F(PosixPlatformTest, AnyExecuteBitMakesAProgram) {
+  struct Row {
+    mode_t mode;
+    bool program;
+  };
+  const Row rows[] = {
+      {0755, true}, {0744, true}, {0654, true}, {0645, true}, {0644, false}};
+  const char* path = std::getenv("PATH");
+  const std::string saved_path = path ? path : "/usr/bin:/bin";
+  setenv("PATH", "/nowhere", 1);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.mode);
+    Write("prog", "#!/bin/sh\nexit 0\n", row.mode);
+    ErrorKind kind = os_.Launch("./prog", "", "").kind;
+    EXPECT_EQ(kind == ErrorKind::kNoAssociation, !row.program)
+        << static_cast<int>(kind);
   }
-  auto bit = [](int signal) { return 1ull << (signal - 1); };
-  EXPECT_EQ(ignored & (bit(SIGPIPE) | bit(SIGXFSZ)), 0u);
-  EXPECT_EQ(blocked_there, 0u);
+  setenv("PATH", saved_path.c_str(), 1);
   ReapChildren();
 }
 
@@ -402,8 +491,9 @@ TEST_F(PosixPlatformTest, NonBlockingInputIsWaitedOn) {
   EXPECT_EQ(count, 2u);
 }
 
-// The box is drawn in UTF-8 only on a terminal whose locale says UTF-8, as
-// the C library reads the locale from the environment.
+// A terminal is UTF-8 where its locale names UTF-8 in any spelling, as
+// the C library reads the locale from the environment; any other terminal
+// reads bytes as 8-bit characters, C1 controls among them.
 TEST_F(PosixPlatformTest, TakesUtf8OnATerminalWhoseLocaleSaysSo) {
   struct Row {
     const char* name;
@@ -421,6 +511,11 @@ TEST_F(PosixPlatformTest, TakesUtf8OnATerminalWhoseLocaleSaysSo) {
       {"LC_ALL before both", "C", "en_US.UTF-8", "en_US.UTF-8", true, false},
       {"an empty one is passed over", "", nullptr, "C.UTF-8", true, true},
       {"another character set", nullptr, nullptr, "ru_RU.KOI8-R", true, false},
+      {"UTF-8 alone, as ssh brings it", nullptr, "UTF-8", "C", true, true},
+      {"any letter case", nullptr, nullptr, "C.uTf-8", true, true},
+      {"a modifier after UTF-8", nullptr, nullptr, "en_US.UTF-8@euro", true,
+       true},
+      {"another UTF", nullptr, nullptr, "en_US.UTF-16", true, false},
       {"none at all", nullptr, nullptr, nullptr, true, false},
       {"a pipe", nullptr, nullptr, "C.UTF-8", false, false},
   };
@@ -445,9 +540,10 @@ TEST_F(PosixPlatformTest, TakesUtf8OnATerminalWhoseLocaleSaysSo) {
       values[i] ? setenv(names[i], values[i], 1) : unsetenv(names[i]);
     }
     dup2(row.terminal ? follower : pipe_ends[1], STDOUT_FILENO);
-    bool utf8 = os_.StdoutTakesUtf8();
+    platform::Charset charset = os_.StdoutCharset();
     dup2(saved, STDOUT_FILENO);
-    EXPECT_EQ(utf8, row.utf8);
+    EXPECT_EQ(charset, row.utf8 ? platform::Charset::kUtf8
+                                : platform::Charset::kEightBit);
   }
   for (int i = 0; i < 3; ++i) {
     had[i] ? setenv(names[i], saved_values[i].c_str(), 1) : unsetenv(names[i]);

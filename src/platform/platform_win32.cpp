@@ -104,10 +104,11 @@ class NativePlatform final : public Platform {
   }
 
   // Only a console has a mode, and an output code page to go with it.
-  bool StdoutTakesUtf8() override {
+  Charset StdoutCharset() override {
     DWORD mode;
-    return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) &&
-           GetConsoleOutputCP() == CP_UTF8;
+    bool utf8 = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) &&
+                GetConsoleOutputCP() == CP_UTF8;
+    return utf8 ? Charset::kUtf8 : Charset::kOem;
   }
 
   // One call: a console under code page 65001 (Windows 7) counts

@@ -14,14 +14,15 @@ std::string_view FirstArgument(const platform::ArgumentList& arguments) {
   return {};
 }
 
-bool IsHelpSwitch(std::string_view argument) {
-  return argument == "/?" || argument == "?";
-}
-
 int LauncherMain(const platform::ArgumentList& arguments) {
   ConsoleOutput& out = ConsoleOut();
+  Switch asked = ReadSwitch(FirstArgument(arguments), TOLVARIN_GNU_RULE);
+  if (asked == Switch::kVersion) {
+    out.Write("tolvarin " TOLVARIN_VERSION "\n");  // LF: a line for scripts
+    return 0;
+  }
   WriteBanner();
-  if (IsHelpSwitch(FirstArgument(arguments))) {
+  if (asked == Switch::kHelp) {
     ShowHelp();
     return 0;
   }

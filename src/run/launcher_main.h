@@ -8,8 +8,15 @@
 /// none. An empty entry is an empty quoted argument, which never counts.
 std::string_view FirstArgument(const platform::ArgumentList& arguments);
 
-/// Whether `argument` asks for the help screen.
-bool IsHelpSwitch(std::string_view argument);
+enum class Switch { kNone, kHelp, kVersion };
+
+/// What `argument` asks for: "/?" and "?" the help, and under the GNU rule
+/// "--help" too and "--version"; inline, so no other build carries those.
+inline Switch ReadSwitch(std::string_view argument, bool gnu_rule) {
+  if (argument == "/?" || argument == "?") return Switch::kHelp;
+  if (gnu_rule && argument == "--help") return Switch::kHelp;
+  return gnu_rule && argument == "--version" ? Switch::kVersion : Switch::kNone;
+}
 
 /// The whole run, with the screen each ending calls for; the exit code.
 int LauncherMain(const platform::ArgumentList& arguments);

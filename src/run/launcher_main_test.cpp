@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "console/console_out.h"
 #include "fake_platform.h"
 #include "screen_texts.h"
 #include "support/command_line_split.h"
@@ -133,6 +134,37 @@ TEST_F(LauncherMainTest, EachEndingShowsItsScreen) {
   }
 }
 
+// The GNU rule, this build's: --help is the help as "?" is, --version one
+// line, no banner and no prompt. Neither needs the settings file, and any
+// other first argument is ignored still.
+TEST_F(LauncherMainTest, HelpAndVersionNeverStartTheJob) {
+  struct Row {
+    std::string argument;
+    Switch asks;
+  };
+  const Row rows[] = {
+      {"--help", Switch::kHelp},    {"--version", Switch::kVersion},
+      {"--Version", Switch::kNone}, {"--version=1", Switch::kNone},
+      {"-version", Switch::kNone},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.argument);
+    FakePlatform& fake = NewFake();
+    fake.files["Tolvarin.ini"] = "0\r\nprog\r\n";
+    EXPECT_EQ(LauncherMain(Argv{"tolvarin", row.argument, "x"}), 0);
+    ConsoleOut().FlushAlways();  // as main does
+    EXPECT_EQ(fake.launches.size(), row.asks == Switch::kNone ? 1u : 0u);
+    EXPECT_EQ(fake.opened.empty(), row.asks != Switch::kNone);
+    if (row.asks == Switch::kVersion) {
+      EXPECT_EQ(fake.output, "tolvarin " TOLVARIN_VERSION "\n");
+    } else if (row.asks == Switch::kHelp) {
+      EXPECT_EQ(
+          AfterBanner(fake.output).rfind("\b\b\b\b\b\b\b\bThis version", 0),
+          0u);
+    }
+  }
+}
+
 // A delay that is no integer ends the process in the report, exit code 1,
 // with no Enter prompt and nothing launched.
 TEST_F(LauncherMainTest, DelayThatIsNoIntegerEndsInTheReport) {
@@ -197,7 +229,34 @@ TEST(CommandLineTest, FirstArgumentOfRawLineDecidesHelp) {
     SCOPED_TRACE(row.name);
     std::string first = FirstOfRawLine(row.raw);
     EXPECT_EQ(first, row.first);
-    EXPECT_EQ(IsHelpSwitch(first), row.help);
+    EXPECT_EQ(ReadSwitch(first, false) == Switch::kHelp, row.help);
+  }
+}
+
+// Both builds take /? and ?; the GNU rule adds --help and --version, byte
+// for byte, and the Windows one leaves them to run the job.
+TEST(CommandLineTest, EachBuildHasItsSwitches) {
+  struct Row {
+    std::string argument;
+    Switch gnu, windows;
+  };
+  const Row rows[] = {
+      {"/?", Switch::kHelp, Switch::kHelp},
+      {"?", Switch::kHelp, Switch::kHelp},
+      {"--help", Switch::kHelp, Switch::kNone},
+      {"--version", Switch::kVersion, Switch::kNone},
+      {"--HELP", Switch::kNone, Switch::kNone},
+      {"--help ", Switch::kNone, Switch::kNone},
+      {"-help", Switch::kNone, Switch::kNone},
+      {"--versio", Switch::kNone, Switch::kNone},
+      {"-v", Switch::kNone, Switch::kNone},
+      {"/version", Switch::kNone, Switch::kNone},
+      {"", Switch::kNone, Switch::kNone},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.argument);
+    EXPECT_EQ(ReadSwitch(row.argument, true), row.gnu);
+    EXPECT_EQ(ReadSwitch(row.argument, false), row.windows);
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <cstdlib>
+
 #include "console/console_out.h"
 #include "console/report.h"
 #include "platform/platform.h"
@@ -53,33 +55,35 @@ void ConvertErrorMessage(std::string_view line, Bytes& message) {
   message.Append(kConvertTail);
 }
 
+// One pass gathers the other spellings, a NUL after each; one sort orders them.
 platform::File* OpenSettingsFile() {
-  using platform::ErrorKind;
   platform::Platform& os = platform::Os();
-  platform::Opened exact = os.OpenFile(kSettingsFileName);
-  if (exact.error != ErrorKind::kFileNotFound &&
-      exact.error != ErrorKind::kNotAFile &&
-      exact.error != ErrorKind::kLinkLoop) {
-    return exact.file;
-  }
+  if (platform::File* file = os.OpenFile(kSettingsFileName).file) return file;
   Bytes names;
   if (!os.ListNames(names)) return nullptr;
-  // The other spellings in byte order, each tried in turn.
-  for (std::string_view tried;;) {
-    std::string_view next;
-    for (std::string_view rest = names; !rest.empty();) {
-      std::string_view name(rest.data());
-      rest = After(rest, name.size() + 1);
-      if (name > tried && (next.empty() || name < next) &&
-          name != kSettingsFileName &&
-          strcasecmp(name.data(), kSettingsFileName) == 0) {
-        next = name;
-      }
+  Bytes spellings;
+  for (std::string_view rest = names; !rest.empty();) {
+    std::string_view name(rest.data());
+    rest = After(rest, name.size() + 1);
+    if (name != kSettingsFileName &&
+        strcasecmp(name.data(), kSettingsFileName) == 0) {
+      spellings.Append(name);
+      spellings.Append('\0');
     }
-    if (next.empty()) return nullptr;
-    if (platform::File* file = os.OpenFile(next.data()).file) return file;
-    tried = next;
   }
+  Array<const char*> order(spellings.size() / sizeof kSettingsFileName);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    order[i] = spellings.data() + i * sizeof kSettingsFileName;
+  }
+  std::qsort(order.data(), order.size(), sizeof(const char*),
+             [](const void* a, const void* b) {
+               return strcmp(*static_cast<const char* const*>(a),
+                             *static_cast<const char* const*>(b));
+             });
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (platform::File* file = os.OpenFile(order[i]).file) return file;
+  }
+  return nullptr;
 }
 
 SettingsRead ReadSettings() {

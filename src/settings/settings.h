@@ -40,8 +40,8 @@ SettingsRead ReadSettings();
 /// Writes a negative delay's line as the file holds it, read again.
 void WriteDelayLine(const SettingsRead& read);
 
-/// The settings file by its exact name or, when that is missing or no
-/// file, the first in byte order in another letter case.
+/// The settings file by its exact name or, when that does not open, the
+/// first in byte order in another letter case that does.
 platform::File* OpenSettingsFile();
 
 /// The message of the EConvertError for a delay line that does not

@@ -280,8 +280,8 @@ TEST_F(ReadSettingsTest, HugeNegativeDelayLineIsShownAsFarAsTheFileAllows) {
   }
 }
 
-// The exact name first; another letter case only where it is missing or is
-// no file, and then the first that opens, in byte order.
+// The exact name first; where it does not open, whatever the reason, the
+// first in another letter case that opens, in byte order.
 TEST_F(ReadSettingsTest,
        OpensTheFileInAnotherLetterCaseWhereTheExactOneIsNoFile) {
   using platform::ErrorKind;
@@ -302,10 +302,22 @@ TEST_F(ReadSettingsTest,
        {{"tolvarin.ini", "2"}},
        {{"Tolvarin.ini", ErrorKind::kLinkLoop}},
        "2"},
-      {"the exact one locked: not passed over",
+      {"the exact one a link through a file",
+       {{"tolvarin.ini", "2"}},
+       {{"Tolvarin.ini", ErrorKind::kPathNotFound}},
+       "2"},
+      {"the exact one a link to a name too long",
+       {{"tolvarin.ini", "2"}},
+       {{"Tolvarin.ini", ErrorKind::kNameTooLong}},
+       "2"},
+      {"the exact one locked: passed over like the others",
        {{"tolvarin.ini", "2"}},
        {{"Tolvarin.ini", ErrorKind::kSharingViolation}},
-       ""},
+       "2"},
+      {"the exact one not ours to read",
+       {{"tolvarin.ini", "2"}},
+       {{"Tolvarin.ini", ErrorKind::kAccessDenied}},
+       "2"},
       {"first in byte order",
        {{"tolvarin.ini", "3"}, {"TOLVARIN.ini", "2"}},
        {},
@@ -419,6 +431,19 @@ TEST_F(SettingsFileOnDiskTest, OpensTheSettingsFileByItsRules) {
       {"the exact name a link loop, a file in another case",
        [] {
          EXPECT_EQ(symlink("Tolvarin.ini", "Tolvarin.ini"), 0);
+         Write("tolvarin.ini", "file");
+       },
+       "file"},
+      {"the exact name a link through a file, a file in another case",
+       [] {
+         Write("plain", "not a directory");
+         EXPECT_EQ(symlink("plain/x", "Tolvarin.ini"), 0);
+         Write("tolvarin.ini", "file");
+       },
+       "file"},
+      {"the exact name a link to a name too long, a file in another case",
+       [] {
+         EXPECT_EQ(symlink(std::string(300, 'n').c_str(), "Tolvarin.ini"), 0);
          Write("tolvarin.ini", "file");
        },
        "file"},

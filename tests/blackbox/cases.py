@@ -148,6 +148,33 @@ def _(ctx, row):
     expect(ctx.run(args), BANNER + HELP if helps else NOT_FOUND, 0)
 
 
+def project_version():
+    """The version that project() in CMakeLists.txt gives, the one source."""
+    top = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "CMakeLists.txt")
+    with open(top) as cmake:
+        return re.search(r"project\(tolvarin VERSION ([0-9.]+)", cmake.read()).group(1).encode()
+
+
+@table("--help and --version: the GNU rule on Linux, ignored on Windows", [
+    ("--help", "--help"),
+    ("--version", "--version"),
+])
+def _(ctx, option):
+    # The settings file here would launch something.
+    rec, name = launch_ok(ctx, b"0")
+    result = ctx.run([option])
+    if ctx.windows:
+        # Windows keeps its rule, /? and ? alone: the option is ignored.
+        expect(result, BANNER + READING + announcement(name, b"") + EXECUTION, 0)
+        ctx.wait_record(rec)
+        return
+    if option == "--help":
+        expect(result, BANNER + HELP, 0)
+    else:
+        expect(result, b"tolvarin " + project_version() + b"\n", 0)
+    ctx.check_not_launched(rec)
+
+
 RAW_LINES = [
     ("quoted /?", b'tolvarin.exe "/?"', True),
     ("empty quotes before /?", b'tolvarin.exe "" /?', True),
@@ -959,6 +986,47 @@ def _(ctx):
               f"the handler could not open {args[0]!r}")
 
 
+@table("the launched program gets the signals as the caller left them", [
+    ("defaults stay defaults", False),
+    ("SIGPIPE and SIGXFSZ ignored, SIGUSR1 blocked", True),
+])
+def _(ctx, changed):
+    posix_only(ctx, "signal dispositions and masks are POSIX")
+    import signal
+    import sys
+    rec, _ = launch_ok(ctx, b"0")
+    # Python ignores SIGPIPE and SIGXFSZ itself: the wrapper sets both, and
+    # the mask, either way before it becomes the program.
+    how = "SIG_IGN" if changed else "SIG_DFL"
+    mask = "{signal.SIGUSR1}" if changed else "set()"
+    wrapper = [sys.executable, "-c",
+               "import os, signal, sys\n"
+               f"for s in (signal.SIGPIPE, signal.SIGXFSZ): signal.signal(s, signal.{how})\n"
+               f"signal.pthread_sigmask(signal.SIG_SETMASK, {mask})\n"
+               "os.execv(sys.argv[1], sys.argv[1:])"]
+    check(ctx.run(wrapper=wrapper).code == 0, "exit code")
+    record = ctx.wait_record(rec)[0]
+
+    def bits(*signals):
+        return sum(1 << (number - 1) for number in signals)
+    ignored = int(record["sigign"], 16) & bits(signal.SIGPIPE, signal.SIGXFSZ)
+    blocked = int(record["sigblk"], 16)
+    check(ignored == (bits(signal.SIGPIPE, signal.SIGXFSZ) if changed else 0),
+          f"ignored {ignored:#x} of SIGPIPE and SIGXFSZ")
+    check(blocked == (bits(signal.SIGUSR1) if changed else 0), f"blocked {blocked:#x}")
+
+
+@case("a program still being written is named as busy")
+def _(ctx):
+    posix_only(ctx, "ETXTBSY is POSIX; Windows' shell has reasons of its own")
+    rec = ctx.install_recorder()
+    name = recorder_name(ctx, rec)
+    ctx.write_ini(b"0\r\n" + name + b"\r\n")
+    with open(rec, "r+b"):  # as a compiler or a copy still writing it
+        expect(ctx.run(), failed_launch(name, b"", b"", b"sharing violation"), 0)
+    ctx.check_not_launched(rec)
+
+
 @case("the launched program is not waited for")
 def _(ctx):
     if ctx.windows:
@@ -1112,6 +1180,43 @@ def _(ctx):
     check(result.code == 0, f"exit code {result.code}")
     check(result.stdout[len(start + EXECUTION):].startswith(CRLF + b"ERROR:  Launch failed: "),
           f"after the announcement: {result.stdout[len(start):len(start) + 80]!r}")
+
+
+@case("a stack limit raised during the countdown lets no kept line through")
+def _(ctx):
+    posix_only(ctx, "RLIMIT_STACK is POSIX")
+    # Lines are kept to the argument space of an 8 MiB stack, a quarter of
+    # it, and one byte more. With the limit gone by the launch, that line
+    # would fit, and be launched cut in the middle of a token.
+    space = (8 << 20) // 4
+    rec = ctx.install_recorder()
+    name = recorder_name(ctx, rec)
+    params = b"abcdefghijklmnopqrstuvwxyz01234 " * ((3 << 20) // 32)
+    ctx.write_ini(b"2\r\n" + name + CRLF + params + CRLF)
+    shown = params[:space + 1]
+    before_countdown = len(BANNER + READING + announcement(name, shown))
+    raised = []
+
+    def raise_limit(process):
+        # Once the text before the countdown is out, but for its last piece.
+        data = b""
+        while len(data) < before_countdown - 128:
+            chunk = os.read(process.stdout.fileno(), 65536)
+            if not chunk:
+                break
+            data += chunk
+        raised.append(subprocess.run(
+            [shutil.which("prlimit") or "/usr/bin/prlimit", "--pid", str(process.pid),
+             "--stack=unlimited"], stdin=subprocess.DEVNULL, capture_output=True,
+            timeout=30).returncode)
+        return data + process.stdout.read()
+
+    result = ctx.run(stdin=None, limits={"stack": (8 << 20, "unlimited")},
+                     on_started=raise_limit)
+    check(raised == [0], f"prlimit --pid ended with {raised}")
+    expect(result, BANNER + READING + announcement(name, shown) + countdown(2) + EXECUTION
+           + error_screen(b"Launch failed: argument list too long!"), 0)
+    ctx.check_not_launched(rec)
 
 
 @table("a 1 GiB line 2, 3 or 4 is read through in little memory, and refused", [

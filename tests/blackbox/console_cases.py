@@ -271,11 +271,15 @@ def expect_end(term, status=0):
     ("help", ["?"], BANNER + HELP, "C.UTF-8"),
     ("error", [], NOT_FOUND, "C.UTF-8"),
     ("help, a terminal of another character set", ["?"], BANNER + HELP, "C"),
+    # As terminals send it over ssh: a charset with no language or dot.
+    ("help, the locale UTF-8 alone", ["?"], BANNER + HELP, "UTF-8"),
 ])
 def _(ctx, row):
     args, expected, locale = row
     if ctx.windows and locale == "C":
         raise Skip("Wine draws a console in the terminal's character set, which has no box")
+    if ctx.windows and locale == "UTF-8":
+        raise Skip("a console's code page is Windows'; natively the locale decides")
     with Terminal(ctx, args, locale) as term:
         wait_output(ctx, term, expected)
         check(term.ended() is None, "ended without waiting for Enter")
@@ -343,6 +347,63 @@ def _(ctx):
         term.wait_reading()
         term.keys("Enter")
         expect_end(term)
+
+
+def shown_on(text, utf8):
+    """TEXT as the program shows a settings value on a terminal: a control
+    byte as '?', C0 and 0x7F everywhere, C1 as the terminal would read it:
+    the two bytes C2 80 to C2 9F in UTF-8, 0x80 to 0x9F elsewhere."""
+    shown = bytearray()
+    rest = text
+    while rest:
+        if utf8 and rest[0] == 0xC2 and len(rest) > 1 and 0x80 <= rest[1] <= 0x9F:
+            shown += b"?"
+            rest = rest[2:]
+            continue
+        byte = rest[0]
+        control = byte < 0x20 or byte == 0x7F or (not utf8 and 0x80 <= byte <= 0x9F)
+        shown += b"?" if control else bytes([byte])
+        rest = rest[1:]
+    return bytes(shown)
+
+
+@table("C1 controls from the settings file reach the terminal as '?'", [
+    ("a UTF-8 terminal", "C.UTF-8"),
+    ("an 8-bit terminal", "C"),
+])
+def _(ctx, locale):
+    if ctx.windows:
+        raise Skip("an OEM code page shows 0x80 to 0x9F as letters; natively the locale decides")
+    # CSI and OSC in UTF-8 and as single bytes; printable UTF-8 (an e
+    # acute, a no-break space) and Latin-1 stay as they are.
+    name = b"no-such\xc2\x9b2K\xc3\xa9\xe9\x9d0;x\x07prog"
+    params = b"\x9b1G\xc2\x85x\xc2\xa0y\xc2"
+    ctx.write_ini(b"0\r\n" + name + b"\r\n" + params + b"\r\n")
+    utf8 = locale != "C"
+    with Terminal(ctx, locale=locale) as term:
+        wait_output(ctx, term, failed_launch(shown_on(name, utf8), shown_on(params, utf8), b"",
+                                             b"file not found"))
+        term.keys("Enter")
+        expect_end(term)
+
+
+@case("the program's own name in the report reaches the terminal as '?' too")
+def _(ctx):
+    if ctx.windows:
+        raise Skip("a Windows exe is named by its file; argv[0] is POSIX's")
+    ctx.write_ini(b"x\r\n")
+    # Started by a name that would turn the report red: an escape, and a
+    # CSI in UTF-8 (C2 9B) on a UTF-8 terminal.
+    command = ["bash", "-c", 'exec -a "$1" "$0"', ctx.target.program, "\x1b[31mX\x9b0m"]
+    expected = harness.pattern([on_tty(BANNER + READING)
+                                + b"Exception EConvertError in module ?[31mX?0m at ", harness.HEX8,
+                                on_tty(b".\n'x' is not a valid integer value.\r\n")])
+    with Terminal(ctx, command=command) as term:
+        try:
+            term.wait("the report", lambda: expected.fullmatch(term.raw()))
+        except CaseFailed:
+            raise CaseFailed(f"the report reads {term.raw()[-100:]!r}")
+        expect_end(term, 1)
 
 
 @case("countdown lines show one a second, each as it is written")

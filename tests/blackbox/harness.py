@@ -391,7 +391,9 @@ class Context:
         'args' (a list) or 'cmdline' (bytes), 'cwd', 'realtime' (nanoseconds
         of the wall clock since 1970 when it started), and on POSIX 'stdin'
         (closed, /dev/null, tty, pipe, file or other), 'stdout-size' (of a
-        regular file, else -1) and 'exe' (device:inode of its own file)."""
+        regular file, else -1), 'exe' (device:inode of its own file) and
+        'sigign' and 'sigblk' (the signals it started with ignored and
+        blocked, masks in hexadecimal as /proc shows them)."""
         record_path = recorder_path + ".record"
         deadline = time.monotonic() + timeout
         while True:

@@ -2,14 +2,16 @@
 // command line, and the working directory) to a file beside itself, named
 // after it with ".record" added, so a test can see what was launched. On
 // POSIX it also tells what its standard input is, how much its standard
-// output file held when it started and which file it is. On both it writes
-// down when it started, in nanoseconds of the wall clock since 1970.
+// output file held when it started, which file it is and which signals it
+// was started with ignored and blocked. On both it writes down when it
+// started, in nanoseconds of the wall clock since 1970.
 #ifdef _WIN32
 #ifndef _WIN32_WINNT
 #define _WIN32_WINNT 0x0602  // GetSystemTimePreciseAsFileTime
 #endif
 #endif
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #ifdef _WIN32
@@ -38,6 +40,27 @@ std::string StdinKind() {
     return "/dev/null";
   }
   return "other";
+}
+
+// The masks of ignored and blocked signals, in hexadecimal as /proc shows
+// them ("sigign MASK" and "sigblk MASK").
+std::string SignalMasks() {
+  std::string masks;
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (!status) return masks;
+  char line[256];
+  while (std::fgets(line, sizeof line, status)) {
+    std::string text(line);
+    const char* const kKeys[][2] = {{"SigIgn:", "sigign "},
+                                    {"SigBlk:", "sigblk "}};
+    for (const auto& key : kKeys) {
+      if (text.rfind(key[0], 0) != 0) continue;
+      std::string mask = text.substr(std::strlen(key[0]));
+      masks += key[1] + mask.substr(mask.find_first_not_of(" \t"));
+    }
+  }
+  (void)std::fclose(status);  // read only: nothing to lose
+  return masks;
 }
 
 long long StdoutSize() {
@@ -76,6 +99,7 @@ int main(int argc, char** argv) {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   std::string stdin_kind = StdinKind();
+  std::string signal_masks = SignalMasks();
   // A soft file-size limit the program was tested under would cut the
   // record.
   rlimit file_size;
@@ -93,6 +117,7 @@ int main(int argc, char** argv) {
   text += std::string("cwd ") + buffer + "\n";
   text += "stdin " + stdin_kind + "\n";
   text += "stdout-size " + std::to_string(stdout_size) + "\n";
+  text += signal_masks;
   // Which file runs, whatever its path now leads to.
   struct stat exe;
   if (stat("/proc/self/exe", &exe) != 0) return 2;

@@ -34,7 +34,7 @@ class FakePlatform : public platform::Platform {
 
   // What the program sees.
   platform::OutputKind stdout_kind = platform::OutputKind::kOther;
-  bool utf8_terminal = false;
+  platform::Charset charset = platform::Charset::kEightBit;
   std::string input;
   std::map<std::string, std::string> files;  // by name
   /// Names that are there but do not open as files, and why.
@@ -74,7 +74,7 @@ class FakePlatform : public platform::Platform {
   std::optional<std::uint64_t> launched_at;
 
   platform::OutputKind StdoutKind() override { return stdout_kind; }
-  bool StdoutTakesUtf8() override { return utf8_terminal; }
+  platform::Charset StdoutCharset() override { return charset; }
   bool WriteStdout(const char* data, std::size_t size) override;
   std::size_t ReadStdin(char* buffer, std::size_t size) override;
   platform::Opened OpenFile(const char* name) override;
