@@ -1,0 +1,67 @@
+// Launching through the Windows shell: the line it would build, counted
+// before it is called. Portable: the Windows seam calls it, the tests a fake.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+/// The longest command line, counting its NUL.
+inline constexpr std::size_t kLongestCommandLine = 32767;
+/// The longest line cmd.exe runs a batch file by, counting its NUL.
+inline constexpr std::size_t kLongestBatchLine = 8192;
+/// The most a shortcut's arguments hold as the shell reads them.
+inline constexpr std::size_t kLongestShortcutArguments = 1024;
+
+/// The program's own command for a file type without one of its own.
+inline constexpr char kProgramCommand[] = "\"%1\" %*";
+
+/// The things the route asks of Windows. The text it returns ends in a NUL
+/// and holds while it lives.
+class ShellSystem {
+ public:
+  /// The command the shell runs for `key` (".txt", "https") as registered,
+  /// variables unexpanded; empty when there is none.
+  virtual std::string_view AssociationCommand(std::string_view key) = 0;
+  /// `text` with the environment's %VARIABLES% in place.
+  virtual std::string_view ExpandVariables(const char* text) = 0;
+  /// The target of the shortcut `path` and the size of its arguments;
+  /// false, leaving both, when they cannot be read.
+  virtual bool ReadShortcut(const char* path, std::string_view& target,
+                            std::size_t& arguments_size) = 0;
+  /// What is at `directory`; kNameTooLong past a process's longest one.
+  virtual PathInfo LookAtDirectory(const char* directory) = 0;
+  /// The shell's default action on `name`, without waiting for it.
+  virtual OsError Execute(const char* name, const char* params,
+                          const char* directory) = 0;
+
+ protected:
+  ~ShellSystem() = default;
+};
+
+/// The key whose command the shell runs for `name`: an address's scheme
+/// ("https"), a file's extension (".txt"), or empty for neither.
+std::string_view AssociationKey(std::string_view name);
+
+/// The size, NUL included, of the command line the shell builds from an
+/// association's `command` for `name` (found in a folder of the longest
+/// path when relative) and parameters; either counts where it has no
+/// place.
+std::size_t ShellLineSize(std::string_view command, std::string_view name,
+                          std::size_t params_size);
+
+/// ShellExecute's result: above 32 a success, else an error code.
+OsError FromShellResult(std::intptr_t code);
+
+/// Refuses a `directory` that is no directory, then a line the shell would
+/// cut: past `limit`, or past cmd.exe's for a batch file. A shortcut's line
+/// is its target's with its arguments before `params`. Hands the rest to
+/// the shell.
+OsError LaunchThroughShell(ShellSystem& os, std::size_t limit, const char* name,
+                           const char* params, const char* directory);
+
+}  // namespace platform
