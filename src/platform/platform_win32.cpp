@@ -77,16 +77,23 @@ LONG WINAPI EndOnFault(EXCEPTION_POINTERS* fault) {
 }  // namespace
 
 // Our own stack guard keeps libssp's console message out: a failed check is
-// a fault. Seeded before main; unseeded, libssp's value (NUL, LF, 0xFF).
+// a fault. Seeded before main from the system's random source, and from
+// what differs between runs anyway (the counter, the process id, an address
+// on the stack), should that source fail.
 extern "C" {
 std::uintptr_t __stack_chk_guard;
 void __stack_chk_fail() {
   EndWithFault(STATUS_STACK_BUFFER_OVERRUN, __builtin_return_address(0));
 }
 }
-[[gnu::constructor]] static void SeedStackGuard() {
+// No guard of its own: it changes the guard.
+[[gnu::constructor, gnu::no_stack_protector]] static void SeedStackGuard() {
+  LARGE_INTEGER count;
+  QueryPerformanceCounter(&count);
   RtlGenRandom(&__stack_chk_guard, sizeof __stack_chk_guard);
-  __stack_chk_guard ^= 0xFF0A0000;
+  __stack_chk_guard ^= static_cast<std::uintptr_t>(count.QuadPart) ^
+                       GetCurrentProcessId() << 16 ^
+                       reinterpret_cast<std::uintptr_t>(&count);
 }
 
 namespace {
