@@ -77,9 +77,8 @@ LONG WINAPI EndOnFault(EXCEPTION_POINTERS* fault) {
 }  // namespace
 
 // Our own stack guard keeps libssp's console message out: a failed check is
-// a fault. Seeded before main from the system's random source, and from
-// what differs between runs anyway (the counter, the process id, an address
-// on the stack), should that source fail.
+// a fault. Seeded before main from the system's random source and, should
+// that fail, from what differs between runs anyway.
 extern "C" {
 std::uintptr_t __stack_chk_guard;
 void __stack_chk_fail() {
@@ -98,23 +97,19 @@ void __stack_chk_fail() {
 
 namespace {
 
-// What the shell's calls give back is kept in static storage, in .bss by
-// name (or -fdata-sections would put it in the exe): it holds for the run,
-// and the launch takes no stack for it.
+// What the shell's calls give back is static, in .bss by name (or
+// -fdata-sections would put it in the exe): no stack, held for the run.
 class WindowsShell final : public ShellSystem {
  public:
   std::string_view AssociationCommand(std::string_view key) override {
     [[gnu::section(".bss")]] static char command[4096];
-    char name[MAX_PATH];
+    char name[MAX_PATH] = {};
     DWORD size = sizeof command;
     if (key.size() >= sizeof name) return {};
     std::memcpy(name, key.data(), key.size());
-    name[key.size()] = '\0';
-    if (AssocQueryStringA(ASSOCF_NOTRUNCATE, ASSOCSTR_COMMAND, name, nullptr,
-                          command, &size) != S_OK) {
-      return {};
-    }
-    return command;
+    bool found = AssocQueryStringA(ASSOCF_NOTRUNCATE, ASSOCSTR_COMMAND, name,
+                                   nullptr, command, &size) == S_OK;
+    return found ? command : "";
   }
 
   // The call gives 32K characters at most.
@@ -170,9 +165,8 @@ class WindowsShell final : public ShellSystem {
 
   OsError Execute(const char* name, const char* params,
                   const char* directory) override {
-    HINSTANCE result =
-        ShellExecuteA(nullptr, nullptr, name, params, directory, SW_SHOWNORMAL);
-    return FromShellResult(reinterpret_cast<INT_PTR>(result));
+    return FromShellResult(reinterpret_cast<INT_PTR>(ShellExecuteA(
+        nullptr, nullptr, name, params, directory, SW_SHOWNORMAL)));
   }
 };
 

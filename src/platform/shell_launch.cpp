@@ -76,19 +76,17 @@ OsError FromShellResult(std::intptr_t code) {
 
 namespace {
 
-// Whether `key` is `lower`, a dot and lower-case letters, in any case.
+constexpr std::size_t kLongestBatchLine = 8192;  // cmd.exe's, with the NUL
+constexpr std::size_t kLongestShortcutArguments = 1024;  // as the shell reads
+
+// Whether `key` is `lower` (a dot and lower-case letters) in any case.
 bool IsKey(std::string_view key, std::string_view lower) {
-  if (key.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < key.size(); ++i) {
-    if ((key[i] | 0x20) != lower[i]) return false;
-  }
-  return true;
+  return std::equal(key.begin(), key.end(), lower.begin(), lower.end(),
+                    [](char a, char b) { return (a | 0x20) == b; });
 }
 
-// Whether the shell's line for `name` fits: its type's command, expanded as
-// the shell expands it. A shortcut's is its target's, with the shortcut's
-// arguments and a blank before the parameters. cmd.exe takes a batch
-// file's.
+// The shell's line for `name` is its type's command, expanded; a
+// shortcut's, its target's with the shortcut's arguments and a blank first.
 bool LineFits(ShellSystem& os, std::string_view name, std::size_t params_size,
               std::size_t limit) {
   if (IsKey(AssociationKey(name), ".lnk")) {

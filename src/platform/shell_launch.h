@@ -12,30 +12,24 @@ namespace platform {
 
 /// The longest command line, counting its NUL.
 inline constexpr std::size_t kLongestCommandLine = 32767;
-/// The longest line cmd.exe runs a batch file by, counting its NUL.
-inline constexpr std::size_t kLongestBatchLine = 8192;
-/// The most a shortcut's arguments hold as the shell reads them.
-inline constexpr std::size_t kLongestShortcutArguments = 1024;
 
 /// The program's own command for a file type without one of its own.
 inline constexpr char kProgramCommand[] = "\"%1\" %*";
 
-/// The things the route asks of Windows. The text it returns ends in a NUL
-/// and holds while it lives.
+/// What the route asks of Windows; the text it gives holds for the run.
 class ShellSystem {
  public:
-  /// The command the shell runs for `key` (".txt", "https") as registered,
-  /// variables unexpanded; empty when there is none.
+  /// The command registered for `key` (".txt", "https"), or empty.
   virtual std::string_view AssociationCommand(std::string_view key) = 0;
   /// `text` with the environment's %VARIABLES% in place.
   virtual std::string_view ExpandVariables(const char* text) = 0;
-  /// The target of the shortcut `path` and the size of its arguments;
-  /// false, leaving both, when they cannot be read.
+  /// A shortcut's target and the size of its arguments; false, leaving
+  /// both, when they cannot be read.
   virtual bool ReadShortcut(const char* path, std::string_view& target,
                             std::size_t& arguments_size) = 0;
   /// What is at `directory`; kNameTooLong past a process's longest one.
   virtual PathInfo LookAtDirectory(const char* directory) = 0;
-  /// The shell's default action on `name`, without waiting for it.
+  /// The shell's default action on `name`, not waited for.
   virtual OsError Execute(const char* name, const char* params,
                           const char* directory) = 0;
 
@@ -58,9 +52,7 @@ std::size_t ShellLineSize(std::string_view command, std::string_view name,
 OsError FromShellResult(std::intptr_t code);
 
 /// Refuses a `directory` that is no directory, then a line the shell would
-/// cut: past `limit`, or past cmd.exe's for a batch file. A shortcut's line
-/// is its target's with its arguments before `params`. Hands the rest to
-/// the shell.
+/// cut (past `limit`, or cmd.exe's for a batch file); hands the rest over.
 OsError LaunchThroughShell(ShellSystem& os, std::size_t limit, const char* name,
                            const char* params, const char* directory);
 
