@@ -125,7 +125,7 @@ class WindowsShell final : public ShellSystem {
     IShellLinkA* link = nullptr;
     IPersistFile* file = nullptr;
     wchar_t wide[MAX_PATH];
-    char arguments[INFOTIPSIZE];
+    char arguments[INFOTIPSIZE + 1];  // the most a shortcut holds, whole
     bool read = MultiByteToWideChar(CP_ACP, 0, path, -1, wide, MAX_PATH) > 0 &&
                 CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
                                  IID_IShellLinkA,
@@ -134,7 +134,7 @@ class WindowsShell final : public ShellSystem {
                                      reinterpret_cast<void**>(&file)) == S_OK &&
                 file->Load(wide, STGM_READ) == S_OK &&
                 link->GetPath(found, MAX_PATH, nullptr, 0) == S_OK &&
-                link->GetArguments(arguments, INFOTIPSIZE) == S_OK;
+                link->GetArguments(arguments, sizeof arguments) == S_OK;
     if (file) file->Release();
     if (link) link->Release();
     if (read) {

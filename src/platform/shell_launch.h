@@ -16,7 +16,8 @@ inline constexpr std::size_t kLongestCommandLine = 32767;
 /// The program's own command for a file type without one of its own.
 inline constexpr char kProgramCommand[] = "\"%1\" %*";
 
-/// What the route asks of Windows; the text it gives holds for the run.
+/// What the route asks of Windows. The text it gives ends in a NUL and
+/// holds for the run.
 class ShellSystem {
  public:
   /// The command registered for `key` (".txt", "https"), or empty.
