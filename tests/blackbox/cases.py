@@ -659,7 +659,8 @@ def _(ctx):
     if not ctx.windows:
         raise Skip("associations are the Windows shell's; see the opener cases")
     # Registered as REG_EXPAND_SZ: the variable is 3,000 characters longer
-    # than its name.
+    # than its name. Only the refusal is checked: Wine's own shell cuts a
+    # document's command near 1 KiB, which Windows does not.
     command = '"%TOLVARIN_TOOLS%\\ed.exe" "%1" %*'
     reg_add(ctx.target, r"HKLM\Software\Classes\.tolvarin-exp", "/ve", "/d", "tolvarin.exp")
     reg_add(ctx.target, r"HKLM\Software\Classes\tolvarin.exp\shell\open\command", "/ve",
