@@ -4,10 +4,7 @@
 // "...execution!" showed on its terminal: how long the OS took to start the
 // launched program. Built for Linux and, by hand, for Windows.
 #ifdef _WIN32
-#ifndef _WIN32_WINNT
-#define _WIN32_WINNT \
-  0x0602  // GetSystemTimePreciseAsFileTime; before any header
-#endif
+#include "../tests/helpers/windows_clock.h"
 #endif
 #include <cstdio>
 #include <string>
@@ -23,14 +20,7 @@ int main() {
   std::string self;
   unsigned long long now;
 #ifdef _WIN32
-  // Wine answers this from the host's real-time clock, the one the bench reads.
-  FILETIME ft;
-  GetSystemTimePreciseAsFileTime(&ft);
-  ULARGE_INTEGER ticks;
-  ticks.LowPart = ft.dwLowDateTime;
-  ticks.HighPart = ft.dwHighDateTime;
-  const unsigned long long kEpochTicks = 116444736000000000ULL;  // 1601 to 1970
-  now = (ticks.QuadPart - kEpochTicks) * 100;
+  now = WallClockNanoseconds();
   char buffer[32768];
   DWORD size = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
   self.assign(buffer, size);

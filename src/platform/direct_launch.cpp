@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/directory_check.h"
 #include "support/bytes.h"
 #include "support/command_line_split.h"
 #include "support/view.h"

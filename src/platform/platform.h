@@ -56,18 +56,6 @@ struct PathInfo {
   OsError error;  // why the path could not be looked at, for kMissing
 };
 
-/// Why a program cannot be started in the directory `info` describes (both
-/// seams' rule): "path not found" but for a reason that says more.
-inline OsError CheckDirectory(const PathInfo& info) {
-  if (info.kind == FileKind::kDirectory) return {};
-  ErrorKind why = info.error.kind;
-  if (why == ErrorKind::kAccessDenied || why == ErrorKind::kNameTooLong ||
-      why == ErrorKind::kLinkLoop) {
-    return info.error;
-  }
-  return {ErrorKind::kPathNotFound, info.error.code};
-}
-
 using ::ArgumentList;
 
 /// Whether a bare LF ends a line typed at the Enter prompt (POSIX Enter).

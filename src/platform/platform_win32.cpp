@@ -5,11 +5,14 @@
 #include <ntsecapi.h>
 #include <objbase.h>
 #include <shellapi.h>
+#include <shlobj.h>
 #include <shlwapi.h>
 
 #include <cstring>
 
-#include "platform/windows_rules.h"
+#include "platform/clock_guard.h"
+#include "platform/fault_line.h"
+#include "platform/shell_launch.h"
 #include "support/command_line_split.h"
 #include "support/view.h"
 
@@ -74,19 +77,98 @@ LONG WINAPI EndOnFault(EXCEPTION_POINTERS* fault) {
 }  // namespace
 
 // Our own stack guard keeps libssp's console message out: a failed check is
-// a fault. Seeded before main; unseeded, libssp's value (NUL, LF, 0xFF).
+// a fault. Seeded before main from the system's random source and, should
+// that fail, from what differs between runs anyway.
 extern "C" {
 std::uintptr_t __stack_chk_guard;
 void __stack_chk_fail() {
   EndWithFault(STATUS_STACK_BUFFER_OVERRUN, __builtin_return_address(0));
 }
 }
-[[gnu::constructor]] static void SeedStackGuard() {
+// No guard of its own: it changes the guard.
+[[gnu::constructor, gnu::no_stack_protector]] static void SeedStackGuard() {
+  LARGE_INTEGER count;
+  QueryPerformanceCounter(&count);
   RtlGenRandom(&__stack_chk_guard, sizeof __stack_chk_guard);
-  __stack_chk_guard ^= 0xFF0A0000;
+  __stack_chk_guard ^= static_cast<std::uintptr_t>(count.QuadPart) ^
+                       GetCurrentProcessId() << 16 ^
+                       reinterpret_cast<std::uintptr_t>(&count);
 }
 
 namespace {
+
+// What the shell's calls give back is static, in .bss by name (or
+// -fdata-sections would put it in the exe): no stack, held for the run.
+class WindowsShell final : public ShellSystem {
+ public:
+  std::string_view AssociationCommand(std::string_view key) override {
+    [[gnu::section(".bss")]] static char command[4096];
+    char name[MAX_PATH] = {};
+    DWORD size = sizeof command;
+    if (key.size() >= sizeof name) return {};
+    std::memcpy(name, key.data(), key.size());
+    bool found = AssocQueryStringA(ASSOCF_NOTRUNCATE, ASSOCSTR_COMMAND, name,
+                                   nullptr, command, &size) == S_OK;
+    return found ? command : "";
+  }
+
+  // The call gives 32K characters at most.
+  std::string_view ExpandVariables(const char* text) override {
+    [[gnu::section(".bss")]] static char expanded[32768];
+    DWORD size = ExpandEnvironmentStringsA(text, expanded, sizeof expanded);
+    return size > 0 && size <= sizeof expanded ? expanded : text;
+  }
+
+  bool ReadShortcut(const char* path, std::string_view& target,
+                    std::size_t& arguments_size) override {
+    [[gnu::section(".bss")]] static char found[MAX_PATH];
+    IShellLinkA* link = nullptr;
+    IPersistFile* file = nullptr;
+    wchar_t wide[MAX_PATH];
+    char arguments[INFOTIPSIZE + 1];  // the most a shortcut holds, whole
+    bool read = MultiByteToWideChar(CP_ACP, 0, path, -1, wide, MAX_PATH) > 0 &&
+                CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
+                                 IID_IShellLinkA,
+                                 reinterpret_cast<void**>(&link)) == S_OK &&
+                link->QueryInterface(IID_IPersistFile,
+                                     reinterpret_cast<void**>(&file)) == S_OK &&
+                file->Load(wide, STGM_READ) == S_OK &&
+                link->GetPath(found, MAX_PATH, nullptr, 0) == S_OK &&
+                link->GetArguments(arguments, sizeof arguments) == S_OK;
+    if (file) file->Release();
+    if (link) link->Release();
+    if (read) {
+      target = found;
+      arguments_size = std::strlen(arguments);
+    }
+    return read;
+  }
+
+  // A process's working directory holds at most MAX_PATH - 2 characters.
+  PathInfo LookAtDirectory(const char* directory) override {
+    PathInfo info;
+    char full[MAX_PATH];
+    DWORD length = GetFullPathNameA(directory, sizeof full, full, nullptr);
+    if (length > 0 && length < sizeof full && full[length - 1] == '\\') {
+      --length;
+    }
+    if (length == 0 || length > MAX_PATH - 2) {
+      info.error = {ErrorKind::kNameTooLong, 0};
+      return info;
+    }
+    DWORD attributes = GetFileAttributesA(directory);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return info;
+    info.kind = attributes & FILE_ATTRIBUTE_DIRECTORY ? FileKind::kDirectory
+                                                      : FileKind::kRegular;
+    return info;
+  }
+
+  OsError Execute(const char* name, const char* params,
+                  const char* directory) override {
+    return FromShellResult(reinterpret_cast<INT_PTR>(ShellExecuteA(
+        nullptr, nullptr, name, params, directory, SW_SHOWNORMAL)));
+  }
+};
 
 class NativePlatform final : public Platform {
  public:
@@ -156,19 +238,19 @@ class NativePlatform final : public Platform {
     return true;
   }
 
-  // XP has no GetTickCount64. The counter's product is split so that it
-  // cannot overflow.
+  // XP has no GetTickCount64. The counter's product cannot overflow a
+  // double, which also keeps 64-bit division routines out of the exe.
   std::uint64_t ClockMs() override {
     LARGE_INTEGER count;
     LARGE_INTEGER frequency;
     QueryPerformanceCounter(&count);
     DWORD ticks = GetTickCount();
     QueryPerformanceFrequency(&frequency);
-    auto counted = static_cast<std::uint64_t>(count.QuadPart);
-    auto per_second = static_cast<std::uint64_t>(frequency.QuadPart);
-    return clock_.Elapsed(
-        {counted / per_second * 1000 + counted % per_second * 1000 / per_second,
-         static_cast<std::uint32_t>(ticks)});
+    auto counted =
+        static_cast<std::int64_t>(static_cast<double>(count.QuadPart) * 1000 /
+                                  static_cast<double>(frequency.QuadPart));
+    return clock_.Elapsed({static_cast<std::uint64_t>(counted),
+                           static_cast<std::uint32_t>(ticks)});
   }
 
   void SleepMilliseconds(unsigned milliseconds) override {
@@ -177,34 +259,12 @@ class NativePlatform final : public Platform {
 
   std::size_t LaunchLimit() override { return kLongestCommandLine; }
 
-  // The shell cuts a command line that does not fit, and starts a program
-  // in our folder when `directory` is missing: both are refused first. It
-  // wants COM in a single-threaded apartment for shell extensions and DDE.
+  // The shell wants COM in a single-threaded apartment for shell extensions
+  // and DDE, and so do shortcuts.
   OsError Launch(const char* name, const char* params,
                  const char* directory) override {
-    char key[MAX_PATH] = {};
-    char command[4096];
-    DWORD size = sizeof command;
-    std::string_view run = kProgramCommand;
-    std::string_view type = AssociationKey(name);
-    if (!type.empty() && type.size() < sizeof key) {
-      std::memcpy(key, type.data(), type.size());
-      if (AssocQueryStringA(ASSOCF_NOTRUNCATE, ASSOCSTR_COMMAND, key, nullptr,
-                            command, &size) == S_OK) {
-        run = command;
-      }
-    }
-    if (ShellLineSize(run, name, std::strlen(params)) > kLongestCommandLine) {
-      return {ErrorKind::kArgumentsTooLong, 0};
-    }
-    if (directory[0] != '\0') {
-      OsError directory_check = CheckDirectory(LookAtDirectory(directory));
-      if (directory_check.kind != ErrorKind::kNone) return directory_check;
-    }
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    HINSTANCE result =
-        ShellExecuteA(nullptr, nullptr, name, params, directory, SW_SHOWNORMAL);
-    return FromShellResult(reinterpret_cast<INT_PTR>(result));
+    return LaunchThroughShell(shell_, LaunchLimit(), name, params, directory);
   }
 
   std::string_view ModuleFileName() override {
@@ -225,27 +285,9 @@ class NativePlatform final : public Platform {
   void Exit(int code) override { ExitProcess(static_cast<UINT>(code)); }
 
  private:
-  // A process's working directory holds at most MAX_PATH - 2 characters.
-  static PathInfo LookAtDirectory(const char* directory) {
-    PathInfo info;
-    char full[MAX_PATH];
-    DWORD length = GetFullPathNameA(directory, sizeof full, full, nullptr);
-    if (length > 0 && length < sizeof full && full[length - 1] == '\\') {
-      --length;
-    }
-    if (length == 0 || length > MAX_PATH - 2) {
-      info.error = {ErrorKind::kNameTooLong, 0};
-      return info;
-    }
-    DWORD attributes = GetFileAttributesA(directory);
-    if (attributes == INVALID_FILE_ATTRIBUTES) return info;
-    info.kind = attributes & FILE_ATTRIBUTE_DIRECTORY ? FileKind::kDirectory
-                                                      : FileKind::kRegular;
-    return info;
-  }
-
   WindowsFile file_;
   ClockGuard clock_;
+  WindowsShell shell_;
 };
 
 NativePlatform g_native;

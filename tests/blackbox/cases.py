@@ -6,6 +6,7 @@ import re
 import select
 import shlex
 import shutil
+import struct
 import subprocess
 import time
 
@@ -618,6 +619,99 @@ def _(ctx):
         ctx.check_not_launched(rec)
     finally:
         os.remove(rec)
+
+
+SHELL_LINK_CLSID = bytes.fromhex("0114020000000000c000000000000046")  # {00021401-...-46}
+
+
+def shell_link(target, arguments):
+    """A shortcut file (.lnk) to `target`, a Windows path, with `arguments`,
+    as the shell link format lays it out: the header, the target's local
+    path, the arguments in UTF-16, no extra data."""
+    flags = 0x02 | 0x20 | 0x80  # HasLinkInfo, HasArguments, IsUnicode
+    header = struct.pack("<I16sIIQQQIIIHHII", 0x4C, SHELL_LINK_CLSID, flags, 0, 0, 0, 0, 0, 0,
+                         1, 0, 0, 0, 0)
+    volume = struct.pack("<IIII", 17, 3, 0, 16) + b"\0"  # a fixed drive without a label
+    path = target.encode() + b"\0"
+    volume_at = 28
+    path_at = volume_at + len(volume)
+    suffix_at = path_at + len(path)
+    info = (struct.pack("<7I", suffix_at + 1, 28, 1, volume_at, path_at, 0, suffix_at)
+            + volume + path + b"\0")
+    strings = struct.pack("<H", len(arguments)) + arguments.encode("utf-16-le")
+    return header + info + strings + b"\0" * 4
+
+
+# The shell builds "<target>" <its arguments> <ProgParams> for a shortcut.
+@table("a shortcut is counted by its target and its own arguments", [
+    ("a line that fits is launched whole", "fits"),
+    ("parameters that fit beside its name but not beside its target", "long"),
+    ("one that cannot be read leaves room for the longest", "unreadable"),
+])
+def _(ctx, kind):
+    if not ctx.windows:
+        raise Skip("shortcuts are the Windows shell's")
+    rec = ctx.install_recorder(subdir="with space")
+    link_arguments = "--from-link " + "a" * (100 if kind == "long" else 0)
+    link = ctx.write("t.lnk", b"junk" if kind == "unreadable"
+                     else shell_link(ctx.host_path(rec), link_arguments.strip()))
+    name = ctx.host_path(link).encode()
+    params = b"x y" if kind == "fits" else b"p" * (COMMAND_LINE_LIMIT - 1 - len(name) - 3 - 20)
+    ctx.write_ini(b"0\r\n" + name + b"\r\n" + params + b"\r\n")
+    result = ctx.run()
+    if kind == "fits":
+        expect(result, BANNER + READING + announcement(name, params) + EXECUTION, 0)
+        cmdline = ctx.wait_record(rec)[0]["cmdline"]
+        check(cmdline.endswith(b" --from-link x y"), f"command line {cmdline!r}")
+    else:
+        expect(result, failed_launch(name, params, b"", b"argument list too long"), 0)
+        ctx.check_not_launched(rec)
+
+
+# cmd.exe runs a batch file by a line of at most 8,191 characters.
+@table("a batch file is counted against the line cmd.exe takes", [
+    ("7,000 characters launch whole", 7000, "run.bat"),
+    ("8,180 characters are refused", 8180, "run.bat"),
+    ("an upper-case .CMD alike", 8180, "RUN.CMD"),
+])
+def _(ctx, row):
+    size, script = row
+    if not ctx.windows:
+        raise Skip("cmd.exe is Windows'")
+    rec = ctx.install_recorder()
+    ctx.write(script, b'@"' + ctx.host_path(rec).encode() + b'" %*\r\n')
+    name = ctx.host_path(ctx.path(script)).encode()
+    params = b"p" * size
+    ctx.write_ini(b"0\r\n" + name + b"\r\n" + params + b"\r\n")
+    result = ctx.run()
+    if size == 7000:
+        expect(result, BANNER + READING + announcement(name, params) + EXECUTION, 0)
+        cmdline = ctx.wait_record(rec)[0]["cmdline"]
+        check(cmdline.endswith(b" " + params), f"command line of {len(cmdline)} bytes, "
+              f"ending {cmdline[-40:]!r}")
+    else:
+        expect(result, failed_launch(name, params, b"", b"argument list too long"), 0)
+        ctx.check_not_launched(rec)
+
+
+@case("an association's command is counted with its variables expanded")
+def _(ctx):
+    if not ctx.windows:
+        raise Skip("associations are the Windows shell's; see the opener cases")
+    # Registered as REG_EXPAND_SZ: the variable is 3,000 characters longer
+    # than its name. Only the refusal is checked: Wine's own shell cuts a
+    # document's command near 1 KiB, which Windows does not.
+    command = '"%TOLVARIN_TOOLS%\\ed.exe" "%1" %*'
+    reg_add(ctx.target, r"HKLM\Software\Classes\.tolvarin-exp", "/ve", "/d", "tolvarin.exp")
+    reg_add(ctx.target, r"HKLM\Software\Classes\tolvarin.exp\shell\open\command", "/ve",
+            "/t", "REG_EXPAND_SZ", "/d", command)
+    ctx.write("notes.tolvarin-exp", b"text\r\n")
+    name = b"notes.tolvarin-exp"
+    # As written, the line would fit with hundreds of characters to spare.
+    params = b"p" * (COMMAND_LINE_LIMIT - 500 - len(command) - len(name) - 260)
+    ctx.write_ini(b"0\r\n" + name + b"\r\n" + params + b"\r\n")
+    expect(ctx.run(env={"TOLVARIN_TOOLS": "Z:\\" + "t" * 3000}),
+           failed_launch(name, params, b"", b"argument list too long"), 0)
 
 
 # A process's working directory holds at most 258 characters (MAX_PATH,

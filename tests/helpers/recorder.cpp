@@ -6,9 +6,7 @@
 // was started with ignored and blocked. On both it writes down when it
 // started, in nanoseconds of the wall clock since 1970.
 #ifdef _WIN32
-#ifndef _WIN32_WINNT
-#define _WIN32_WINNT 0x0602  // GetSystemTimePreciseAsFileTime
-#endif
+#include "windows_clock.h"
 #endif
 #include <cstdio>
 #include <cstring>
@@ -76,13 +74,7 @@ int main(int argc, char** argv) {
   std::string self;
   std::string text;
 #ifdef _WIN32
-  // Wine answers this from the host's wall clock, the one the tests read.
-  FILETIME started;
-  GetSystemTimePreciseAsFileTime(&started);
-  ULARGE_INTEGER ticks;
-  ticks.LowPart = started.dwLowDateTime;
-  ticks.HighPart = started.dwHighDateTime;
-  const unsigned long long kEpochTicks = 116444736000000000ULL;  // 1601 to 1970
+  unsigned long long started = WallClockNanoseconds();
   (void)argc;
   (void)argv;
   char buffer[32768];
@@ -93,8 +85,7 @@ int main(int argc, char** argv) {
   text += "\n";
   size = GetCurrentDirectoryA(sizeof buffer, buffer);
   text += "cwd " + std::string(buffer, size) + "\n";
-  text +=
-      "realtime " + std::to_string((ticks.QuadPart - kEpochTicks) * 100) + "\n";
+  text += "realtime " + std::to_string(started) + "\n";
 #else
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);

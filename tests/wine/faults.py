@@ -9,7 +9,9 @@ recorder helper, so a debugger start leaves a record whatever WINEDEBUG
 says; Wine also tells it on stderr ("starting debugger").
 
 Also runs it twice to print the stack guard, which start-up seeds from the
-system's random source: a guard left alone, or seeded alike, fails.
+system's random source: a guard left alone, or seeded alike, fails. So does
+one seeded alike when that source fails: faulter_no_random, built beside the
+faulter with a random source that always fails, must differ between runs too.
 
 Prints each failure and each known limitation of Wine that skips a row, and
 ends with "N passed, N failed, N skipped"; exits 1 when one failed, 125
@@ -63,11 +65,12 @@ def register_debugger(target, debugger):
         harness.reg_add(target, AEDEBUG, "/v", "Debugger", "/d", command, view=view)
 
 
-def run_fault(target, workdir, kind):
-    """Runs the faulter; returns its exit status, stdout and stderr."""
+def run_fault(target, workdir, kind, program=None):
+    """Runs the faulter (or `program`); returns its exit status, stdout and
+    stderr."""
     with open(os.path.join(workdir, kind + ".err"), "w+b") as err:
         # stderr to a file: a debugger would inherit it and hold a pipe.
-        process = subprocess.Popen([target.wine, target.program, kind], cwd=workdir,
+        process = subprocess.Popen([target.wine, program or target.program, kind], cwd=workdir,
                                    env=target.env, stdin=subprocess.DEVNULL,
                                    stdout=subprocess.PIPE, stderr=err, start_new_session=True)
         try:
@@ -88,8 +91,8 @@ def pe_machine(path):
     return PE_MACHINES.get(struct.unpack_from("<H", header, pe + 4)[0], "other")
 
 
-def check_guard(target, workdir):
-    runs = [run_fault(target, workdir, "guard") for _ in range(2)]
+def check_guard(target, workdir, program=None):
+    runs = [run_fault(target, workdir, "guard", program) for _ in range(2)]
     guards = [out for status, out, _ in runs if status == 0 and re.fullmatch(rb"[0-9a-f]+", out)]
     if len(guards) != 2 or guards[0] == guards[1]:
         raise harness.CaseFailed("the stack guard of two runs, expected two different values: "
@@ -149,15 +152,19 @@ def main():
                 print(f"FAIL {kind}\n{failure}", flush=True)
                 if os.path.exists(debugger + ".record"):
                     os.remove(debugger + ".record")
-        try:
-            check_guard(target, workdir)
-        except harness.CaseFailed as failure:
-            failed += 1
-            print(f"FAIL guard\n{failure}", flush=True)
+        no_random = os.path.join(os.path.dirname(target.program), "faulter_no_random.exe")
+        guards = [("guard", None), ("guard without a random source", no_random)]
+        for name, program in guards:
+            try:
+                check_guard(target, workdir, program)
+            except harness.CaseFailed as failure:
+                failed += 1
+                print(f"FAIL {name}\n{failure}", flush=True)
     finally:
         target.stop()
         shutil.rmtree(workdir, ignore_errors=True)
-    print(f"{len(FAULTS) + 1 - failed - skipped} passed, {failed} failed, {skipped} skipped")
+    print(f"{len(FAULTS) + len(guards) - failed - skipped} passed, {failed} failed, "
+          f"{skipped} skipped")
     return 1 if failed else 0
 
 

@@ -1,8 +1,9 @@
-#include "platform/windows_rules.h"
+#include "platform/shell_launch.h"
 
+#include <algorithm>
 #include <cstring>
 
-#include "support/digits.h"
+#include "platform/directory_check.h"
 #include "support/view.h"
 
 namespace platform {
@@ -25,7 +26,7 @@ std::string_view AssociationKey(std::string_view name) {
 // The sums cannot overflow: the strings are all in memory at once.
 std::size_t ShellLineSize(std::string_view command, std::string_view name,
                           std::size_t params_size) {
-  bool absolute = name.find(":\\") == 1 || name.find("\\\\") == 0;
+  bool absolute = After(name, 1).starts_with(":\\") || name.starts_with("\\\\");
   std::size_t path_size = name.size() + (absolute ? 0 : 260);  // MAX_PATH
   std::size_t size = 1;
   bool path_placed = false;
@@ -73,51 +74,54 @@ OsError FromShellResult(std::intptr_t code) {
   return {ErrorKind::kOther, static_cast<long>(code)};
 }
 
-FaultLine DescribeFault(std::uint32_t code, std::uintptr_t address,
-                        std::uintptr_t image, std::size_t image_size) {
-  FaultLine line;
-  auto add = [&line](std::string_view text) {
-    std::memcpy(line.text + line.size, text.data(), text.size());
-    line.size += text.size();
-  };
-  auto add_hex = [&line](std::uint32_t value) {
-    WriteHex8(value, line.text + line.size);
-    line.size += 8;
-  };
-  add("\r\nFault ");
-  add_hex(code);
-  // An offset from the exe of an address elsewhere would mean nothing.
-  if (address - image < image_size) {
-    add(" at ");
-    add_hex(static_cast<std::uint32_t>(address - image));
-    add(".\r\n");
-  } else {
-    add(" outside the exe.\r\n");
-  }
-  return line;
+namespace {
+
+constexpr std::size_t kLongestBatchLine = 8192;  // cmd.exe's, with the NUL
+constexpr std::size_t kLongestShortcutArguments = 1024;  // as the shell reads
+
+// Whether `key` is `lower` (a dot and lower-case letters) in any case.
+bool IsKey(std::string_view key, std::string_view lower) {
+  return std::equal(key.begin(), key.end(), lower.begin(), lower.end(),
+                    [](char a, char b) { return (a | 0x20) == b; });
 }
 
-std::uint64_t ClockGuard::Elapsed(ClockReading now) {
-  if (!started_) {
-    started_ = true;
-    fine_origin_ = now.fine;
-    last_ticks_ = now.ticks;
+// The shell's line for `name` is its type's command, expanded; a
+// shortcut's, its target's with the shortcut's arguments and a blank first.
+bool LineFits(ShellSystem& os, std::string_view name, std::size_t params_size,
+              std::size_t limit) {
+  if (IsKey(AssociationKey(name), ".lnk")) {
+    // Unread, it may hold the longest: a program by the longest path.
+    std::string_view target;
+    std::size_t arguments_size = kLongestShortcutArguments;
+    os.ReadShortcut(name.data(), target, arguments_size);
+    name = target;
+    params_size += arguments_size + 1;
   }
-  // The difference taken as a signed 32-bit step is right across a wrap of
-  // the tick count, and reads a step back as one: not as 49.7 days gone by,
-  // and a return after it does not count twice.
-  ticks_ += static_cast<std::int32_t>(now.ticks - last_ticks_);
-  last_ticks_ = now.ticks;
-  // Fine readings are taken from a fixed origin rather than added up step
-  // by step: a reading that steps back and one that returns then cancel
-  // out, instead of counting the return twice.
-  auto fine = static_cast<std::int64_t>(now.fine - fine_origin_);
-  if (fine < ticks_ - kSlackMs || fine > ticks_ + kSlackMs) {
-    fine_origin_ = now.fine - static_cast<std::uint64_t>(ticks_);
-    fine = ticks_;
+  std::string_view key = AssociationKey(name);
+  if (IsKey(key, ".bat") || IsKey(key, ".cmd")) {
+    limit = std::min(limit, kLongestBatchLine);
   }
-  if (fine > elapsed_) elapsed_ = fine;
-  return static_cast<std::uint64_t>(elapsed_);
+  std::string_view command;
+  if (!key.empty()) command = os.AssociationCommand(key);
+  if (!command.empty()) command = os.ExpandVariables(command.data());
+  return ShellLineSize(command.empty() ? kProgramCommand : command, name,
+                       params_size) <= limit;
+}
+
+}  // namespace
+
+// The shell would start the program in our folder when `directory` is
+// missing, and cut a line that does not fit: both are refused first.
+OsError LaunchThroughShell(ShellSystem& os, std::size_t limit, const char* name,
+                           const char* params, const char* directory) {
+  if (directory[0] != '\0') {
+    OsError directory_check = CheckDirectory(os.LookAtDirectory(directory));
+    if (directory_check.kind != ErrorKind::kNone) return directory_check;
+  }
+  if (!LineFits(os, name, std::strlen(params), limit)) {
+    return {ErrorKind::kArgumentsTooLong, 0};
+  }
+  return os.Execute(name, params, directory);
 }
 
 }  // namespace platform

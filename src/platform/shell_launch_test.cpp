@@ -1,0 +1,276 @@
+#include "platform/shell_launch.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using platform::ErrorKind;
+using platform::FileKind;
+using platform::OsError;
+using platform::PathInfo;
+
+TEST(ShellRulesTest, EachCodeHasItsKind) {
+  struct Row {
+    std::intptr_t code;
+    ErrorKind kind;
+  };
+  const Row rows[] = {
+      {33, ErrorKind::kNone},
+      {42, ErrorKind::kNone},
+      {0, ErrorKind::kOutOfMemory},
+      {8, ErrorKind::kOutOfMemory},
+      {2, ErrorKind::kFileNotFound},
+      {3, ErrorKind::kPathNotFound},
+      {5, ErrorKind::kAccessDenied},
+      {11, ErrorKind::kNotValidProgram},
+      {26, ErrorKind::kSharingViolation},
+      {27, ErrorKind::kNoAssociation},
+      {31, ErrorKind::kNoAssociation},
+      {28, ErrorKind::kOther},  // a DDE time-out: shown by its number
+      {32, ErrorKind::kOther},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.code);
+    platform::OsError error = platform::FromShellResult(row.code);
+    EXPECT_EQ(error.kind, row.kind);
+    if (row.kind != ErrorKind::kNone) {
+      EXPECT_EQ(error.code, row.code);
+    }
+  }
+}
+
+TEST(ShellRulesTest, AssociationKeyIsTheSchemeOrTheExtension) {
+  struct Row {
+    std::string_view name;
+    std::string_view key;
+  };
+  const Row rows[] = {
+      {"https://example.org/a.html", "https"},
+      {"mailto:someone@example.org", "mailto"},
+      {"tolvarin-test:aaaa", "tolvarin-test"},
+      {"C:\\Docs\\notes.txt", ".txt"},
+      {"notepad.exe", ".exe"},
+      {"archive.tar.gz", ".gz"},
+      {"C:\\dir.d\\file", ""},
+      {"sub/dir.d/file", ""},
+      {"shutdown", ""},
+      {"", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(platform::AssociationKey(row.name), row.key);
+  }
+}
+
+// The line the shell builds, counted before it is built: the association's
+// command with the path and the parameters in place, and the NUL. A name
+// the shell looks for in its folders may come out as long as the longest
+// path; what the command has no place for is counted as added.
+TEST(ShellRulesTest, ShellLineIsCountedAsTheShellBuildsIt) {
+  const std::string absolute = "C:\\Tools\\go.exe";  // 15 bytes
+  struct Row {
+    const char* name;
+    std::string_view command;
+    std::string program;
+    std::size_t params_size;
+    std::size_t size;
+  };
+  const Row rows[] = {
+      {"a program by its path", platform::kProgramCommand, absolute, 20,
+       2 + 15 + 1 + 20 + 1},
+      {"a UNC path", platform::kProgramCommand, "\\\\host\\go.exe", 0,
+       2 + 13 + 1 + 1},
+      {"a bare name, found in a folder", platform::kProgramCommand, "go.exe",
+       20, 2 + 6 + 260 + 1 + 20 + 1},
+      {"a relative path", platform::kProgramCommand, "sub\\go.exe", 0,
+       2 + 10 + 260 + 1 + 1},
+      {"a document's command", "\"C:\\Ed\\ed.exe\" /open \"%1\"", absolute, 0,
+       24 + 15 + 1},
+      {"its parameters in %2", "ed.exe \"%1\" %2", absolute, 5,
+       7 + 17 + 1 + 5 + 1},
+      {"no place for the path or the parameters", "ed.exe", absolute, 5,
+       6 + 18 + 6 + 1},
+      {"%L like %1", "ed.exe %L", absolute, 0, 7 + 15 + 1 + 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(
+        platform::ShellLineSize(row.command, row.program, row.params_size),
+        row.size);
+  }
+  // One over the limit is refused, whatever the parameters: the shell
+  // would cut them.
+  const std::size_t fits = platform::kLongestCommandLine - (2 + 15 + 1 + 1);
+  EXPECT_EQ(platform::ShellLineSize(platform::kProgramCommand, absolute, fits),
+            platform::kLongestCommandLine);
+}
+
+// A Windows of a few names: associations as registered, the environment's
+// variables, shortcuts, directories, and the shell's calls, recorded.
+class FakeShell final : public platform::ShellSystem {
+ public:
+  struct Executed {
+    std::string name;
+    std::size_t params_size;
+    std::string directory;
+  };
+
+  std::map<std::string, std::string> commands;   // by key
+  std::map<std::string, std::string> variables;  // by name, without the %s
+  std::map<std::string, std::pair<std::string, std::string>> shortcuts;
+  std::map<std::string, PathInfo> directories;
+  OsError result;
+  std::vector<Executed> executed;
+  std::string expanded;
+
+  std::string_view AssociationCommand(std::string_view key) override {
+    auto found = commands.find(std::string(key));
+    if (found == commands.end()) return {};
+    return found->second;
+  }
+  std::string_view ExpandVariables(const char* text) override {
+    expanded = text;
+    for (const auto& [name, value] : variables) {
+      const std::string variable = "%" + name + "%";
+      for (std::size_t at;
+           (at = expanded.find(variable)) != std::string::npos;) {
+        expanded.replace(at, variable.size(), value);
+      }
+    }
+    return expanded;
+  }
+  bool ReadShortcut(const char* path, std::string_view& target,
+                    std::size_t& arguments_size) override {
+    auto found = shortcuts.find(path);
+    if (found == shortcuts.end()) return false;
+    target = found->second.first;
+    arguments_size = found->second.second.size();
+    return true;
+  }
+  PathInfo LookAtDirectory(const char* directory) override {
+    auto found = directories.find(directory);
+    if (found != directories.end()) return found->second;
+    PathInfo missing;
+    missing.error = {ErrorKind::kFileNotFound, 2};
+    return missing;
+  }
+  OsError Execute(const char* name, const char* params,
+                  const char* directory) override {
+    executed.push_back({name, std::strlen(params), directory});
+    return result;
+  }
+};
+
+PathInfo Kind(FileKind kind) {
+  PathInfo info;
+  info.kind = kind;
+  return info;
+}
+
+class ShellLaunchTest : public ::testing::Test {
+ protected:
+  static constexpr std::size_t kLimit = platform::kLongestCommandLine;
+
+  ShellLaunchTest() {
+    os_.commands[".txt"] = "\"C:\\Ed\\ed.exe\" \"%1\"";
+    os_.commands[".exp"] = "\"%Tools%\\ed.exe\" \"%1\" %*";
+    os_.variables["Tools"] = std::string(300, 'T');
+    os_.shortcuts["C:\\docs\\t.lnk"] = {"C:\\with space\\prog.exe",
+                                        "--link-args"};
+    os_.shortcuts["C:\\docs\\b.LNK"] = {"C:\\b\\run.bat", ""};
+    os_.directories["C:\\Work"] = Kind(FileKind::kDirectory);
+    os_.directories["C:\\notes.txt"] = Kind(FileKind::kRegular);
+    os_.directories["C:\\Deep"].error = {ErrorKind::kNameTooLong, 0};
+  }
+
+  OsError Launch(const std::string& name, std::size_t params_size,
+                 const char* directory = "", std::size_t limit = kLimit) {
+    const std::string params(params_size, 'p');
+    return platform::LaunchThroughShell(os_, limit, name.c_str(),
+                                        params.c_str(), directory);
+  }
+
+  FakeShell os_;
+};
+
+// The most parameters each name takes: the shell is called with them as
+// they are, and one more is refused before it.
+TEST_F(ShellLaunchTest, EachLineIsCountedAsTheShellBuildsIt) {
+  struct Row {
+    const char* label;
+    std::string name;
+    std::size_t most;
+    std::size_t limit = kLimit;
+  };
+  const Row rows[] = {
+      {"a program by its path", "C:\\go.exe", kLimit - (2 + 9 + 1 + 1)},
+      {"the limit it is given", "C:\\go.exe", 1000 - (2 + 9 + 1 + 1), 1000},
+      {"a document, by its type's command", "C:\\d\\notes.txt",
+       kLimit - (17 + 14 + 1 + 1)},
+      {"a command with a variable, expanded", "C:\\d\\a.exp",
+       kLimit - (2 + 300 + 7 + 1 + 2 + 10 + 1 + 1)},
+      {"a shortcut, by its target and its arguments", "C:\\docs\\t.lnk",
+       kLimit - (2 + 22 + 1 + 11 + 1 + 1)},
+      {"a shortcut that cannot be read, by the longest it holds",
+       "C:\\docs\\gone.lnk", kLimit - (2 + 260 + 1 + 1024 + 1 + 1)},
+      {"a batch file, by cmd.exe's line", "C:\\b\\run.bat",
+       8192 - (2 + 12 + 1 + 1)},
+      {"a batch file in capitals", "C:\\b\\RUN.CMD", 8192 - (2 + 12 + 1 + 1)},
+      {"a shortcut to a batch file", "C:\\docs\\b.LNK",
+       8192 - (2 + 12 + 1 + 0 + 1 + 1)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    os_.executed.clear();
+    EXPECT_EQ(Launch(row.name, row.most, "", row.limit).kind, ErrorKind::kNone);
+    ASSERT_EQ(os_.executed.size(), 1u);
+    EXPECT_EQ(os_.executed[0].name, row.name);
+    EXPECT_EQ(os_.executed[0].params_size, row.most);
+    EXPECT_EQ(Launch(row.name, row.most + 1, "", row.limit).kind,
+              ErrorKind::kArgumentsTooLong);
+    EXPECT_EQ(os_.executed.size(), 1u);
+  }
+}
+
+// The shell would run the program in our folder instead: the directory is
+// checked first, before the name and the line.
+TEST_F(ShellLaunchTest, ADirectoryThatIsNoneIsRefusedFirst) {
+  struct Row {
+    const char* label;
+    std::string name;
+    std::size_t params_size;
+    const char* directory;
+    ErrorKind kind;
+  };
+  const Row rows[] = {
+      {"missing", "C:\\go.exe", 0, "C:\\Nowhere", ErrorKind::kPathNotFound},
+      {"missing, with an empty name", "", 0, "C:\\Nowhere",
+       ErrorKind::kPathNotFound},
+      {"missing, with a line too long", "C:\\go.exe", kLimit, "C:\\Nowhere",
+       ErrorKind::kPathNotFound},
+      {"a file", "C:\\go.exe", 0, "C:\\notes.txt", ErrorKind::kPathNotFound},
+      {"too long for a process", "C:\\go.exe", 0, "C:\\Deep",
+       ErrorKind::kNameTooLong},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    EXPECT_EQ(Launch(row.name, row.params_size, row.directory).kind, row.kind);
+  }
+  EXPECT_TRUE(os_.executed.empty());
+
+  os_.result = {ErrorKind::kNoAssociation, 31};
+  OsError result = Launch("C:\\go.exe", 3, "C:\\Work");
+  EXPECT_EQ(result.kind, ErrorKind::kNoAssociation);
+  EXPECT_EQ(result.code, 31);
+  ASSERT_EQ(os_.executed.size(), 1u);
+  EXPECT_EQ(os_.executed[0].directory, "C:\\Work");
+}
+
+}  // namespace
