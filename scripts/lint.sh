@@ -5,11 +5,11 @@
 #   each file once, with the compile commands of a native build (BUILD_DIR,
 #   default build/native). The fuzz targets are compiled by the fuzz preset
 #   alone; here they take the flags of a file of src/. The unit tests are
-#   left out unless --unit-tests is given: gtest's headers would make most
-#   of the time, and the compiler's warnings and their runs check them.
+#   left out: gtest's headers would take most of the time, and the
+#   compiler's warnings and their runs check them.
 # The native preset runs both as CTest tests (label lint).
 #   bash scripts/lint.sh --format
-#   bash scripts/lint.sh --tidy [--unit-tests] [BUILD_DIR]
+#   bash scripts/lint.sh --tidy [BUILD_DIR]
 #   bash scripts/lint.sh [BUILD_DIR]   # both
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,15 +17,10 @@ root=$PWD
 
 run_format=1
 run_tidy=1
-unit_tests=0
 case ${1:-} in
   --format) run_tidy=0; shift ;;
   --tidy) run_format=0; shift ;;
 esac
-if [[ ${1:-} == --unit-tests ]]; then
-  unit_tests=1
-  shift
-fi
 build=${1:-build/native}
 failed=0
 
@@ -48,16 +43,12 @@ if ((run_tidy)); then
     echo "no run-clang-tidy (Debian: clang-tidy)"
     exit 1
   }
-  # The build's commands less the unit tests' precompiled header, which GCC
-  # made and clang cannot read (the files include what it held themselves),
-  # and one for each fuzz target.
+  # The build's commands, and one for each fuzz target.
   commands=$(mktemp -d)
   trap 'rm -rf "$commands"' EXIT
   python3 - "$build/compile_commands.json" "$root" >"$commands/compile_commands.json" <<'EOF'
-import glob, json, os, re, sys
+import glob, json, os, sys
 entries, root = json.load(open(sys.argv[1])), sys.argv[2]
-for entry in entries:
-    entry["command"] = re.sub(r" -Winvalid-pch| -include \S*/cmake_pch\.hxx", "", entry["command"])
 model = next(e for e in entries if e["file"].endswith("/src/run/launcher_main.cpp"))
 for path in sorted(glob.glob(os.path.join(root, "fuzz", "*.cpp"))):
     entries.append(dict(model, file=path,
@@ -65,9 +56,7 @@ for path in sorted(glob.glob(os.path.join(root, "fuzz", "*.cpp"))):
 json.dump(entries, sys.stdout)
 EOF
   root_re=$(sed 's/[][\.^$*+?(){}|/]/\\&/g' <<<"$root")
-  tests="(tests/unit/|.*_test[.]cpp$)"
-  files="^$root_re/(?!$tests)(src|tests|bench|fuzz)/"
-  ((unit_tests)) && files="^$root_re/(src|tests|bench|fuzz)/"
+  files="^$root_re/(?!tests/unit/|.*_test[.]cpp$)(src|tests|bench|fuzz)/"
   # run-clang-tidy prints each command it runs, in colour: only the
   # findings are shown, plain.
   status=0
@@ -75,7 +64,7 @@ EOF
   sed 's/\x1b\[[0-9;]*m//g' "$commands/log" | grep -v "^[^ ]*clang-tidy[^ ]* .* -p=" |
     grep -v -e '^[0-9]* warnings\? \(and [0-9]* errors\? \)\?generated[.]$' -e '^$' || true
   if ((status == 0)); then
-    echo "clang-tidy: src, tests, bench and fuzz$( ((unit_tests)) || echo " less the unit tests"), no finding"
+    echo "clang-tidy: src, tests, bench and fuzz less the unit tests, no finding"
   else
     echo "clang-tidy: findings above"
     failed=1

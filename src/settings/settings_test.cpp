@@ -18,7 +18,7 @@ class ReadSettingsTest : public FakeOsTest {};
 
 using namespace std::string_literals;
 
-const std::string kByteOrderMark = "\xEF\xBB\xBF";
+const std::string kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 // Reads the given settings file; fails the test unless it reads whole.
 LaunchSettings ReadFrom(FakePlatform& fake, const std::string& content) {
@@ -123,8 +123,8 @@ TEST_F(ReadSettingsTest, DelayThatIsNoIntegerIsAConvertError) {
       {"trailing blank", "10 \r\n", "'10 " + tail},
       {"LF line ends", "10\nprog\n", "'10\nprog\n" + tail},
       {"LF line ends up to Ctrl-Z", "10\nprog\n\x1Ajunk", "'10\nprog\n" + tail},
-      {"byte-order mark", kByteOrderMark + "10\r\n",
-       "'" + kByteOrderMark + "10" + tail},
+      {"byte-order mark", kUtf8ByteOrderMark + "10\r\n",
+       "'" + kUtf8ByteOrderMark + "10" + tail},
       {"too large", "2147483648", "'2147483648" + tail},
       {"int32 minimum", "-2147483648", "'-2147483648" + tail},
       {"NUL first", "\0 5\r\n"s, "'\0 5"s + tail},
