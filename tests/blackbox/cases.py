@@ -1129,8 +1129,11 @@ def _(ctx):
     try:
         with open(ctx.path("out.txt"), "wb") as out:  # the sleeper keeps a pipe open
             result = ctx.run(stdout=out, timeout=10)
+        with open(ctx.path("out.txt"), "rb") as out:
+            written = out.read()
         check(result.code == 0, f"exit code {result.code}")
-        check(sleepers(ctx), "the sleep did not outlive the launcher")
+        check(sleepers(ctx), "the sleep did not outlive the launcher, which wrote "
+              f"{written[-300:]!r}")
     finally:
         for pid in sleepers(ctx):  # in a session of its own: nothing else ends it
             os.kill(pid, 9)
