@@ -1,5 +1,7 @@
 #include "launch/countdown.h"
 
+#include <iterator>
+
 #include "console/console_out.h"
 
 namespace {
@@ -7,48 +9,34 @@ namespace {
 // Sleeps of at most a second let a resume show within one.
 constexpr std::uint64_t kLongestSleep = 1000;
 
+// The words for each reason, in ErrorKind's order: the tests name each.
 // "error N" for a code without words of its own.
-std::string_view LaunchFailureReason(platform::ErrorKind error) {
-  using platform::ErrorKind;
-  switch (error) {
-    case ErrorKind::kFileNotFound:
-      return "file not found";
-    case ErrorKind::kPathNotFound:
-      return "path not found";
-    case ErrorKind::kAccessDenied:
-      return "access denied";
-    case ErrorKind::kNotValidProgram:
-      return "not a valid program";
-    case ErrorKind::kNoInterpreter:
-      return "interpreter not found";
-    case ErrorKind::kOutOfMemory:
-      return "out of memory";
-    case ErrorKind::kNoAssociation:
-      return "no program is associated with this file";
-    case ErrorKind::kSharingViolation:
-      return "sharing violation";
-    case ErrorKind::kArgumentsTooLong:
-      return "argument list too long";
-    case ErrorKind::kNameTooLong:
-      return "file name too long";
-    case ErrorKind::kLinkLoop:
-      return "too many levels of symbolic links";
-    case ErrorKind::kInvalidArgument:
-      return "invalid argument";
-    case ErrorKind::kNone:
-    case ErrorKind::kNotAFile:
-    case ErrorKind::kOther:
-      break;
-  }
-  return "error";
-}
+constexpr std::string_view kReasons[] = {
+    "error",  // kNone, never written
+    "file not found",
+    "path not found",
+    "access denied",
+    "not a valid program",
+    "interpreter not found",
+    "out of memory",
+    "no program is associated with this file",
+    "sharing violation",
+    "argument list too long",
+    "file name too long",
+    "too many levels of symbolic links",
+    "invalid argument",
+    "error",  // kNotAFile, never written
+    "error",  // kOther, and its code
+};
+static_assert(std::size(kReasons) ==
+              static_cast<std::size_t>(platform::ErrorKind::kOther) + 1);
 
 }  // namespace
 
 void WriteLaunchFailure(const platform::OsError& error) {
   ConsoleOutput& out = ConsoleOut();
   out.Write("Launch failed: ");
-  out.Write(LaunchFailureReason(error.kind));
+  out.Write(kReasons[static_cast<std::size_t>(error.kind)]);
   if (error.kind == platform::ErrorKind::kOther) {
     out.Write(' ');
     out.Write(static_cast<std::int32_t>(error.code));

@@ -97,26 +97,24 @@ void __stack_chk_fail() {
 
 namespace {
 
-// What the shell's calls give back is static, in .bss by name (or
-// -fdata-sections would put it in the exe): no stack, held for the run.
 class WindowsShell final : public ShellSystem {
  public:
+  // What the shell's calls give back is static, in .bss by name (or
+  // -fdata-sections would put it in the exe): no stack, held for the run.
+  // ExpandEnvironmentStringsA gives 32K characters at most.
   std::string_view AssociationCommand(std::string_view key) override {
     [[gnu::section(".bss")]] static char command[4096];
+    [[gnu::section(".bss")]] static char expanded[32768];
     char name[MAX_PATH] = {};
     DWORD size = sizeof command;
     if (key.size() >= sizeof name) return {};
     std::memcpy(name, key.data(), key.size());
-    bool found = AssocQueryStringA(ASSOCF_NOTRUNCATE, ASSOCSTR_COMMAND, name,
-                                   nullptr, command, &size) == S_OK;
-    return found ? command : "";
-  }
-
-  // The call gives 32K characters at most.
-  std::string_view ExpandVariables(const char* text) override {
-    [[gnu::section(".bss")]] static char expanded[32768];
-    DWORD size = ExpandEnvironmentStringsA(text, expanded, sizeof expanded);
-    return size > 0 && size <= sizeof expanded ? expanded : text;
+    if (AssocQueryStringA(ASSOCF_NOTRUNCATE, ASSOCSTR_COMMAND, name, nullptr,
+                          command, &size) != S_OK) {
+      return {};
+    }
+    size = ExpandEnvironmentStringsA(command, expanded, sizeof expanded);
+    return size > 0 && size <= sizeof expanded ? expanded : command;
   }
 
   bool ReadShortcut(const char* path, std::string_view& target,

@@ -103,7 +103,6 @@ bool LineFits(ShellSystem& os, std::string_view name, std::size_t params_size,
   }
   std::string_view command;
   if (!key.empty()) command = os.AssociationCommand(key);
-  if (!command.empty()) command = os.ExpandVariables(command.data());
   return ShellLineSize(command.empty() ? kProgramCommand : command, name,
                        params_size) <= limit;
 }

@@ -20,10 +20,9 @@ inline constexpr char kProgramCommand[] = "\"%1\" %*";
 /// holds for the run.
 class ShellSystem {
  public:
-  /// The command registered for `key` (".txt", "https"), or empty.
+  /// The command registered for `key` (".txt", "https"), its %VARIABLES%
+  /// in place, or empty.
   virtual std::string_view AssociationCommand(std::string_view key) = 0;
-  /// `text` with the environment's %VARIABLES% in place.
-  virtual std::string_view ExpandVariables(const char* text) = 0;
   /// A shortcut's target and the size of its arguments; false, leaving
   /// both, when they cannot be read.
   virtual bool ReadShortcut(const char* path, std::string_view& target,

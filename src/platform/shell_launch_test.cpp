@@ -130,13 +130,11 @@ class FakeShell final : public platform::ShellSystem {
   std::vector<Executed> executed;
   std::string expanded;
 
+  // As Windows gives it: expanded.
   std::string_view AssociationCommand(std::string_view key) override {
     auto found = commands.find(std::string(key));
     if (found == commands.end()) return {};
-    return found->second;
-  }
-  std::string_view ExpandVariables(const char* text) override {
-    expanded = text;
+    expanded = found->second;
     for (const auto& [name, value] : variables) {
       const std::string variable = "%" + name + "%";
       for (std::size_t at;

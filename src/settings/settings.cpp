@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "console/console_out.h"
 #include "console/report.h"
@@ -55,33 +56,32 @@ void ConvertErrorMessage(std::string_view line, Bytes& message) {
   message.Append(kConvertTail);
 }
 
-// One pass gathers the other spellings, a NUL after each; one sort orders them.
 platform::File* OpenSettingsFile() {
   platform::Platform& os = platform::Os();
   if (platform::File* file = os.OpenFile(kSettingsFileName).file) return file;
   Bytes names;
   if (!os.ListNames(names)) return nullptr;
-  Bytes spellings;
+  // One pass gathers the other spellings, each with its NUL: records of one
+  // size, which one sort orders.
+  constexpr std::size_t kSize = sizeof kSettingsFileName;
+  Array<char> spellings(names.size());
+  std::size_t count = 0;
   for (std::string_view rest = names; !rest.empty();) {
     std::string_view name(rest.data());
     rest = After(rest, name.size() + 1);
     if (name != kSettingsFileName &&
         strcasecmp(name.data(), kSettingsFileName) == 0) {
-      spellings.Append(name);
-      spellings.Append('\0');
+      std::memcpy(&spellings[count++ * kSize], name.data(), kSize);
     }
   }
-  Array<const char*> order(spellings.size() / sizeof kSettingsFileName);
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    order[i] = spellings.data() + i * sizeof kSettingsFileName;
-  }
-  std::qsort(order.data(), order.size(), sizeof(const char*),
-             [](const void* a, const void* b) {
-               return strcmp(*static_cast<const char* const*>(a),
-                             *static_cast<const char* const*>(b));
-             });
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    if (platform::File* file = os.OpenFile(order[i]).file) return file;
+  std::qsort(spellings.data(), count, kSize, [](const void* a, const void* b) {
+    return std::strcmp(static_cast<const char*>(a),
+                       static_cast<const char*>(b));
+  });
+  for (std::size_t i = 0; i < count; ++i) {
+    if (platform::File* file = os.OpenFile(&spellings[i * kSize]).file) {
+      return file;
+    }
   }
   return nullptr;
 }
