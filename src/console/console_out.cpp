@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "support/digits.h"
+#include "support/text.h"
 
 void ConsoleOutput::Write(std::string_view text) {
   Append(text.data(), text.size());

@@ -4,8 +4,7 @@
 
 #include "console/console_out.h"
 #include "platform/platform.h"
-#include "support/digits.h"
-#include "support/view.h"
+#include "support/text.h"
 
 void WriteReport(const Exception& error) {
   platform::Platform& os = platform::Os();

@@ -6,7 +6,7 @@
 #include "platform/directory_check.h"
 #include "support/bytes.h"
 #include "support/command_line_split.h"
-#include "support/view.h"
+#include "support/text.h"
 
 namespace platform {
 namespace {

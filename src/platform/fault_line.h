@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "support/digits.h"
+#include "support/text.h"
 
 namespace platform {
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "support/bytes.h"
 #include "support/command_line_split.h"
@@ -120,10 +121,11 @@ class Platform {
   ~Platform() = default;
 };
 
+inline Platform* g_os = nullptr;
 /// The installed platform: the real one, or a test's fake.
-Platform& Os();
+inline Platform& Os() { return *g_os; }
 /// Installs `os`; returns the one it replaces.
-Platform* Install(Platform* os);
+inline Platform* Install(Platform* os) { return std::exchange(g_os, os); }
 /// Sets the process up, installs the real platform and returns the
 /// program's arguments, its name first.
 ArgumentList InstallNative(int argc, char** argv);

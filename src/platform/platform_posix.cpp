@@ -15,7 +15,7 @@
 #include <cstring>
 
 #include "platform/direct_launch.h"
-#include "support/view.h"
+#include "support/text.h"
 
 extern char** environ;
 

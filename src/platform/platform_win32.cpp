@@ -14,7 +14,7 @@
 #include "platform/fault_line.h"
 #include "platform/shell_launch.h"
 #include "support/command_line_split.h"
-#include "support/view.h"
+#include "support/text.h"
 
 namespace platform {
 

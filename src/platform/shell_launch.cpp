@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/directory_check.h"
-#include "support/view.h"
+#include "support/text.h"
 
 namespace platform {
 

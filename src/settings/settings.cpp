@@ -10,7 +10,7 @@
 #include "platform/platform.h"
 #include "settings/int_conversion.h"
 #include "settings/line_reader.h"
-#include "support/view.h"
+#include "support/text.h"
 
 namespace {
 

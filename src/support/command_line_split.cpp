@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "support/view.h"
+#include "support/text.h"
 
 namespace {
 

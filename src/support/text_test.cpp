@@ -1,4 +1,4 @@
-#include "support/view.h"
+#include "support/text.h"
 
 #include <gtest/gtest.h>
 
