@@ -21,25 +21,16 @@ struct FaultLine {
 /// CCCCCCCC outside the exe.\r\n". Asks for no memory.
 inline FaultLine DescribeFault(std::uint32_t code, std::uintptr_t address,
                                std::uintptr_t image, std::size_t image_size) {
-  FaultLine line;
-  auto add = [&line](std::string_view text) {
-    std::memcpy(line.text + line.size, text.data(), text.size());
-    line.size += text.size();
-  };
-  auto add_hex = [&line](std::uint32_t value) {
-    WriteHex8(value, line.text + line.size);
-    line.size += 8;
-  };
-  add("\r\nFault ");
-  add_hex(code);
   // An offset from the exe of an address elsewhere would mean nothing.
-  if (address - image < image_size) {
-    add(" at ");
-    add_hex(static_cast<std::uint32_t>(address - image));
-    add(".\r\n");
-  } else {
-    add(" outside the exe.\r\n");
-  }
+  const bool inside = address - image < image_size;
+  std::string_view text = inside ? "\r\nFault CCCCCCCC at OOOOOOOO.\r\n"
+                                 : "\r\nFault CCCCCCCC outside the exe.\r\n";
+  FaultLine line;
+  std::memcpy(line.text, text.data(), text.size());
+  line.size = text.size();
+  WriteHex8(code, line.text + 8);
+  if (inside)
+    WriteHex8(static_cast<std::uint32_t>(address - image), line.text + 20);
   return line;
 }
 

@@ -161,10 +161,10 @@ class WindowsShell final : public ShellSystem {
     return info;
   }
 
-  OsError Execute(const char* name, const char* params,
-                  const char* directory) override {
-    return FromShellResult(reinterpret_cast<INT_PTR>(ShellExecuteA(
-        nullptr, nullptr, name, params, directory, SW_SHOWNORMAL)));
+  std::intptr_t Execute(const char* name, const char* params,
+                        const char* directory) override {
+    return reinterpret_cast<INT_PTR>(ShellExecuteA(
+        nullptr, nullptr, name, params, directory, SW_SHOWNORMAL));
   }
 };
 

@@ -8,6 +8,13 @@
 
 namespace platform {
 
+namespace {
+
+// The program's own command for a file type without one of its own.
+constexpr char kProgramCommand[] = "\"%1\" %*";
+
+// The key whose command the shell runs for `name`: an address's scheme
+// ("https"), a file's extension (".txt"), or empty for neither.
 std::string_view AssociationKey(std::string_view name) {
   std::size_t colon = name.find(':');
   std::size_t folder = name.find_last_of("\\/");
@@ -23,7 +30,10 @@ std::string_view AssociationKey(std::string_view name) {
   return After(name, dot);
 }
 
-// The sums cannot overflow: the strings are all in memory at once.
+// The size, NUL included, of the line the shell builds from `command` for
+// `name` (found in a folder of the longest path when relative) and the
+// parameters; either counts where it has no place. The sums cannot
+// overflow: the strings are all in memory at once.
 std::size_t ShellLineSize(std::string_view command, std::string_view name,
                           std::size_t params_size) {
   bool absolute = After(name, 1).starts_with(":\\") || name.starts_with("\\\\");
@@ -51,6 +61,7 @@ std::size_t ShellLineSize(std::string_view command, std::string_view name,
   return size;
 }
 
+// ShellExecute's result: above 32 a success, else an error code.
 OsError FromShellResult(std::intptr_t code) {
   struct Meaning {
     std::intptr_t code;
@@ -73,8 +84,6 @@ OsError FromShellResult(std::intptr_t code) {
   }
   return {ErrorKind::kOther, static_cast<long>(code)};
 }
-
-namespace {
 
 constexpr std::size_t kLongestBatchLine = 8192;  // cmd.exe's, with the NUL
 constexpr std::size_t kLongestShortcutArguments = 1024;  // as the shell reads
@@ -120,7 +129,7 @@ OsError LaunchThroughShell(ShellSystem& os, std::size_t limit, const char* name,
   if (!LineFits(os, name, std::strlen(params), limit)) {
     return {ErrorKind::kArgumentsTooLong, 0};
   }
-  return os.Execute(name, params, directory);
+  return FromShellResult(os.Execute(name, params, directory));
 }
 
 }  // namespace platform

@@ -13,9 +13,6 @@ namespace platform {
 /// The longest command line, counting its NUL.
 inline constexpr std::size_t kLongestCommandLine = 32767;
 
-/// The program's own command for a file type without one of its own.
-inline constexpr char kProgramCommand[] = "\"%1\" %*";
-
 /// What the route asks of Windows. The text it gives ends in a NUL and
 /// holds for the run.
 class ShellSystem {
@@ -29,27 +26,14 @@ class ShellSystem {
                             std::size_t& arguments_size) = 0;
   /// What is at `directory`; kNameTooLong past a process's longest one.
   virtual PathInfo LookAtDirectory(const char* directory) = 0;
-  /// The shell's default action on `name`, not waited for.
-  virtual OsError Execute(const char* name, const char* params,
-                          const char* directory) = 0;
+  /// The shell's default action on `name`, not waited for: its result,
+  /// above 32 a success, else an error code.
+  virtual std::intptr_t Execute(const char* name, const char* params,
+                                const char* directory) = 0;
 
  protected:
   ~ShellSystem() = default;
 };
-
-/// The key whose command the shell runs for `name`: an address's scheme
-/// ("https"), a file's extension (".txt"), or empty for neither.
-std::string_view AssociationKey(std::string_view name);
-
-/// The size, NUL included, of the command line the shell builds from an
-/// association's `command` for `name` (found in a folder of the longest
-/// path when relative) and parameters; either counts where it has no
-/// place.
-std::size_t ShellLineSize(std::string_view command, std::string_view name,
-                          std::size_t params_size);
-
-/// ShellExecute's result: above 32 a success, else an error code.
-OsError FromShellResult(std::intptr_t code);
 
 /// Refuses a `directory` that is no directory, then a line the shell would
 /// cut (past `limit`, or cmd.exe's for a batch file); hands the rest over.

@@ -16,102 +16,6 @@ using platform::FileKind;
 using platform::OsError;
 using platform::PathInfo;
 
-TEST(ShellRulesTest, EachCodeHasItsKind) {
-  struct Row {
-    std::intptr_t code;
-    ErrorKind kind;
-  };
-  const Row rows[] = {
-      {33, ErrorKind::kNone},
-      {42, ErrorKind::kNone},
-      {0, ErrorKind::kOutOfMemory},
-      {8, ErrorKind::kOutOfMemory},
-      {2, ErrorKind::kFileNotFound},
-      {3, ErrorKind::kPathNotFound},
-      {5, ErrorKind::kAccessDenied},
-      {11, ErrorKind::kNotValidProgram},
-      {26, ErrorKind::kSharingViolation},
-      {27, ErrorKind::kNoAssociation},
-      {31, ErrorKind::kNoAssociation},
-      {28, ErrorKind::kOther},  // a DDE time-out: shown by its number
-      {32, ErrorKind::kOther},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.code);
-    platform::OsError error = platform::FromShellResult(row.code);
-    EXPECT_EQ(error.kind, row.kind);
-    if (row.kind != ErrorKind::kNone) {
-      EXPECT_EQ(error.code, row.code);
-    }
-  }
-}
-
-TEST(ShellRulesTest, AssociationKeyIsTheSchemeOrTheExtension) {
-  struct Row {
-    std::string_view name;
-    std::string_view key;
-  };
-  const Row rows[] = {
-      {"https://example.org/a.html", "https"},
-      {"mailto:someone@example.org", "mailto"},
-      {"tolvarin-test:aaaa", "tolvarin-test"},
-      {"C:\\Docs\\notes.txt", ".txt"},
-      {"notepad.exe", ".exe"},
-      {"archive.tar.gz", ".gz"},
-      {"C:\\dir.d\\file", ""},
-      {"sub/dir.d/file", ""},
-      {"shutdown", ""},
-      {"", ""},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    EXPECT_EQ(platform::AssociationKey(row.name), row.key);
-  }
-}
-
-// The line the shell builds, counted before it is built: the association's
-// command with the path and the parameters in place, and the NUL. A name
-// the shell looks for in its folders may come out as long as the longest
-// path; what the command has no place for is counted as added.
-TEST(ShellRulesTest, ShellLineIsCountedAsTheShellBuildsIt) {
-  const std::string absolute = "C:\\Tools\\go.exe";  // 15 bytes
-  struct Row {
-    const char* name;
-    std::string_view command;
-    std::string program;
-    std::size_t params_size;
-    std::size_t size;
-  };
-  const Row rows[] = {
-      {"a program by its path", platform::kProgramCommand, absolute, 20,
-       2 + 15 + 1 + 20 + 1},
-      {"a UNC path", platform::kProgramCommand, "\\\\host\\go.exe", 0,
-       2 + 13 + 1 + 1},
-      {"a bare name, found in a folder", platform::kProgramCommand, "go.exe",
-       20, 2 + 6 + 260 + 1 + 20 + 1},
-      {"a relative path", platform::kProgramCommand, "sub\\go.exe", 0,
-       2 + 10 + 260 + 1 + 1},
-      {"a document's command", "\"C:\\Ed\\ed.exe\" /open \"%1\"", absolute, 0,
-       24 + 15 + 1},
-      {"its parameters in %2", "ed.exe \"%1\" %2", absolute, 5,
-       7 + 17 + 1 + 5 + 1},
-      {"no place for the path or the parameters", "ed.exe", absolute, 5,
-       6 + 18 + 6 + 1},
-      {"%L like %1", "ed.exe %L", absolute, 0, 7 + 15 + 1 + 1},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    EXPECT_EQ(
-        platform::ShellLineSize(row.command, row.program, row.params_size),
-        row.size);
-  }
-  // One over the limit is refused, whatever the parameters: the shell
-  // would cut them.
-  const std::size_t fits = platform::kLongestCommandLine - (2 + 15 + 1 + 1);
-  EXPECT_EQ(platform::ShellLineSize(platform::kProgramCommand, absolute, fits),
-            platform::kLongestCommandLine);
-}
-
 // A Windows of a few names: associations as registered, the environment's
 // variables, shortcuts, directories, and the shell's calls, recorded.
 class FakeShell final : public platform::ShellSystem {
@@ -126,12 +30,14 @@ class FakeShell final : public platform::ShellSystem {
   std::map<std::string, std::string> variables;  // by name, without the %s
   std::map<std::string, std::pair<std::string, std::string>> shortcuts;
   std::map<std::string, PathInfo> directories;
-  OsError result;
+  std::intptr_t result = 42;  // the shell's: above 32 a success
   std::vector<Executed> executed;
+  std::vector<std::string> keys;  // whose command was asked for
   std::string expanded;
 
   // As Windows gives it: expanded.
   std::string_view AssociationCommand(std::string_view key) override {
+    keys.emplace_back(key);
     auto found = commands.find(std::string(key));
     if (found == commands.end()) return {};
     expanded = found->second;
@@ -159,8 +65,8 @@ class FakeShell final : public platform::ShellSystem {
     missing.error = {ErrorKind::kFileNotFound, 2};
     return missing;
   }
-  OsError Execute(const char* name, const char* params,
-                  const char* directory) override {
+  std::intptr_t Execute(const char* name, const char* params,
+                        const char* directory) override {
     executed.push_back({name, std::strlen(params), directory});
     return result;
   }
@@ -178,6 +84,10 @@ class ShellLaunchTest : public ::testing::Test {
 
   ShellLaunchTest() {
     os_.commands[".txt"] = "\"C:\\Ed\\ed.exe\" \"%1\"";
+    os_.commands[".doc"] = "\"C:\\Ed\\ed.exe\" /open \"%1\"";
+    os_.commands[".p2"] = "ed.exe \"%1\" %2";
+    os_.commands[".bare"] = "ed.exe";
+    os_.commands[".lcl"] = "ed.exe %L";
     os_.commands[".exp"] = "\"%Tools%\\ed.exe\" \"%1\" %*";
     os_.variables["Tools"] = std::string(300, 'T');
     os_.shortcuts["C:\\docs\\t.lnk"] = {"C:\\with space\\prog.exe",
@@ -209,6 +119,17 @@ TEST_F(ShellLaunchTest, EachLineIsCountedAsTheShellBuildsIt) {
   };
   const Row rows[] = {
       {"a program by its path", "C:\\go.exe", kLimit - (2 + 9 + 1 + 1)},
+      {"a UNC path", "\\\\host\\go.exe", kLimit - (2 + 13 + 1 + 1)},
+      {"a bare name, found in a folder", "go.exe",
+       kLimit - (2 + 6 + 260 + 1 + 1)},
+      {"a relative path", "sub\\go.exe", kLimit - (2 + 10 + 260 + 1 + 1)},
+      {"a document, the path placed", "C:\\Tools\\go.doc",
+       kLimit - (23 + 15 + 1 + 1)},
+      {"the parameters placed in %2", "C:\\Tools\\go.p2",
+       kLimit - (7 + 16 + 1 + 1)},
+      {"no place for the path or the parameters", "C:\\Tools\\go.bare",
+       kLimit - (6 + 19 + 1 + 1)},
+      {"%L like %1", "C:\\Tools\\go.lcl", kLimit - (7 + 15 + 1 + 1)},
       {"the limit it is given", "C:\\go.exe", 1000 - (2 + 9 + 1 + 1), 1000},
       {"a document, by its type's command", "C:\\d\\notes.txt",
        kLimit - (17 + 14 + 1 + 1)},
@@ -263,12 +184,69 @@ TEST_F(ShellLaunchTest, ADirectoryThatIsNoneIsRefusedFirst) {
   }
   EXPECT_TRUE(os_.executed.empty());
 
-  os_.result = {ErrorKind::kNoAssociation, 31};
+  os_.result = 31;
   OsError result = Launch("C:\\go.exe", 3, "C:\\Work");
   EXPECT_EQ(result.kind, ErrorKind::kNoAssociation);
   EXPECT_EQ(result.code, 31);
   ASSERT_EQ(os_.executed.size(), 1u);
   EXPECT_EQ(os_.executed[0].directory, "C:\\Work");
+}
+
+// Which key's command counts: an address's scheme, else the extension.
+TEST_F(ShellLaunchTest, TheCommandIsTheSchemesOrTheExtensions) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> keys;
+  };
+  const Row rows[] = {
+      {"https://example.org/a.html", {"https"}},
+      {"mailto:someone@example.org", {"mailto"}},
+      {"tolvarin-test:aaaa", {"tolvarin-test"}},
+      {"C:\\Docs\\notes.txt", {".txt"}},
+      {"notepad.exe", {".exe"}},
+      {"archive.tar.gz", {".gz"}},
+      {"C:\\dir.d\\file", {}},
+      {"sub/dir.d/file", {}},
+      {"shutdown", {}},
+      {"", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    os_.keys.clear();
+    Launch(row.name, 0);
+    EXPECT_EQ(os_.keys, row.keys);
+  }
+}
+
+TEST_F(ShellLaunchTest, EachResultHasItsKind) {
+  struct Row {
+    std::intptr_t code;
+    ErrorKind kind;
+  };
+  const Row rows[] = {
+      {33, ErrorKind::kNone},
+      {42, ErrorKind::kNone},
+      {0, ErrorKind::kOutOfMemory},
+      {8, ErrorKind::kOutOfMemory},
+      {2, ErrorKind::kFileNotFound},
+      {3, ErrorKind::kPathNotFound},
+      {5, ErrorKind::kAccessDenied},
+      {11, ErrorKind::kNotValidProgram},
+      {26, ErrorKind::kSharingViolation},
+      {27, ErrorKind::kNoAssociation},
+      {31, ErrorKind::kNoAssociation},
+      {28, ErrorKind::kOther},  // a DDE time-out: shown by its number
+      {32, ErrorKind::kOther},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.code);
+    os_.result = row.code;
+    OsError error = Launch("C:\\go.exe", 0);
+    EXPECT_EQ(error.kind, row.kind);
+    if (row.kind != ErrorKind::kNone) {
+      EXPECT_EQ(error.code, row.code);
+    }
+  }
 }
 
 }  // namespace
