@@ -7,6 +7,7 @@
 
 #include "console/console_out.h"
 #include "fake_platform.h"
+#include "screen_texts.h"
 #include "support/bytes.h"
 
 namespace {
@@ -28,8 +29,8 @@ class ReportUnhandledErrorTest : public FakeOsTest {
   }
 };
 
-constexpr char kHead[] =
-    "Exception EConvertError in module tolvarin.exe at 1234ABCD.\n";
+const std::string kHead =
+    ReportHead("EConvertError", "tolvarin.exe", "1234ABCD");
 
 TEST_F(ReportUnhandledErrorTest, MessageGetsOnePeriodUnlessItHasOne) {
   struct Row {
@@ -67,14 +68,13 @@ TEST_F(ReportUnhandledErrorTest, OffsetInEightUppercaseHexDigits) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.expected);
-    EXPECT_EQ(
-        Report("E", "x", row.offset),
-        "Exception E in module tolvarin.exe at "s + row.expected + ".\nx.");
+    EXPECT_EQ(Report("E", "x", row.offset),
+              ReportHead("E", "tolvarin.exe", row.expected) + "x.");
   }
 }
 
 TEST_F(ReportUnhandledErrorTest, CutToFirst1024Bytes) {
-  const std::size_t head = std::string(kHead).size();
+  const std::size_t head = kHead.size();
   struct Row {
     const char* name;
     std::size_t message_size;
@@ -100,14 +100,11 @@ TEST_F(ReportUnhandledErrorTest, CutToFirst1024Bytes) {
 TEST_F(ReportUnhandledErrorTest, ContinuesLineEndsWithExitCodeOne) {
   FakePlatform& fake = NewFake();
   fake.input = "\r\n";
-  ConsoleOut().Write("reading ini...");
-  EXPECT_EXIT(
-      ReportUnhandledError(
-          {"EConvertError", "'' is not a valid integer value", nullptr}),
-      ::testing::ExitedWithCode(1),
-      "^reading ini\\.\\.\\.Exception EConvertError in module "
-      "tolvarin\\.exe at 1234ABCD\\.\n'' is not a valid integer "
-      "value\\.\r\n$");
+  ConsoleOut().Write(kReading);
+  const std::string message = ConvertMessage("");
+  EXPECT_EXIT(ReportUnhandledError({"EConvertError", message, nullptr}),
+              ::testing::ExitedWithCode(1),
+              ::testing::Eq(kReading + kHead + message + ".\r\n"));
 }
 
 // Quoting the settings file, the message shows control bytes as '?' on a
@@ -138,8 +135,8 @@ TEST_F(ReportUnhandledErrorTest, ControlBytesOfTheMessageAreShownSafely) {
     fake.module_name = "\x1B[31mX\x9B";
     WriteReport({"EConvertError", "'\x1B[2K\t\x7F\xC2\x9D'", nullptr});
     ConsoleOut().FlushAlways();
-    EXPECT_EQ(fake.output, "Exception EConvertError in module " + row.name +
-                               " at 1234ABCD.\n" + row.message + ".\r\n");
+    EXPECT_EQ(fake.output, ReportHead("EConvertError", row.name, "1234ABCD") +
+                               row.message + ".\r\n");
   }
 }
 
@@ -166,9 +163,10 @@ TEST_F(ReportUnhandledErrorTest, OutOfMemoryHasItsOwnMessage) {
     SCOPED_TRACE(row.name);
     FakePlatform& fake = NewFake();
     fake.module_name = row.module;
-    EXPECT_EXIT(row.way(), ::testing::ExitedWithCode(1),
-                "^Exception EOutOfMemory in module tolvarin at 1234ABCD\\.\n"
-                "Out of memory\\.\r\n$");
+    EXPECT_EXIT(
+        row.way(), ::testing::ExitedWithCode(1),
+        ::testing::Eq(ReportHead("EOutOfMemory", "tolvarin", "1234ABCD") +
+                      kOutOfMemory + ".\r\n"));
   }
   SetOutOfMemoryHandler(previous);
 }

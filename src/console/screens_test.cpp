@@ -40,29 +40,16 @@ TEST_F(ScreensTest, HelpShowsFileFormatThenWaitsForEnter) {
   FakePlatform& fake = NewFake();
   fake.input = "\r\n";
   ShowHelp();
-  EXPECT_EQ(fake.output,
-            "\b\b\b\b\b\b\b\b"
-            "This version needed Tolvarin.ini with FOUR lines:\r\n"
-            "1 - delay (positive integer value)\r\n"
-            "2 - ProgName (ex., RunDLL32.exe - required anywhere)\r\n"
-            "3 - ProgParams (ex., user,ExitWindows - optional)\r\n"
-            "4 - ProgDirectory (ex., C:\\WINDOWS - optional)\r\n" +
-                kEnterPrompt);
+  EXPECT_EQ(fake.output, kHelp + kEnterPrompt);
   EXPECT_EQ(fake.input_taken, 2u);
 }
 
 TEST_F(ScreensTest, ErrorContinuesOpenLineThenWaitsForEnter) {
   FakePlatform& fake = NewFake();
   fake.input = "\r\n";
-  ConsoleOut().Write("reading ini...");
-  ShowError("Tolvarin.ini not found!");
-  EXPECT_EQ(fake.output,
-            "reading ini...\r\n"
-            "ERROR:  Tolvarin.ini not found!\r\n"
-            "\r\n"
-            "\r\n"
-            " /? or ? to help.\r\n" +
-                kEnterPrompt);
+  ConsoleOut().Write(kReading);
+  ShowError(kNotFound);
+  EXPECT_EQ(fake.output, kReading + ErrorScreen(kNotFound));
   EXPECT_EQ(fake.input_taken, 2u);
 }
 
@@ -70,7 +57,7 @@ TEST_F(ScreensTest, ErrorMessageBytesPassUnchanged) {
   FakePlatform& fake = NewFake();
   const std::string message("\xFF\0\x1A", 3);
   ShowError(message);
-  EXPECT_EQ(fake.output.substr(0, 13), "\r\nERROR:  " + message);
+  EXPECT_EQ(fake.output, ErrorScreen(message));
 }
 
 // Whatever standard output is, the whole prompt is out before the program
@@ -98,19 +85,13 @@ TEST_F(ScreensTest, EndOfInputEndsPromptAtOnce) {
 // A UTF-8 terminal cannot show the box's code-page bytes: it gets the same
 // box in UTF-8. Elsewhere the bytes are the program's own.
 TEST_F(ScreensTest, BoxIsInUtf8OnAUtf8Terminal) {
-  const std::string utf8_prompt =
-      "\r\n\r\n\r\n"
-      "      \u250C\u2500\u2500\u2500\u2500\u2500\u2510\r\n"
-      "Press \u2502Enter\u2502 to close this window...\r\n"
-      "      \u2514\u2500\u2500\u2500\u2500\u2500\u2518\r\n"
-      "\r\n";
   for (bool utf8 : {true, false}) {
     SCOPED_TRACE(utf8);
     FakePlatform& fake = NewFake();
     fake.charset =
         utf8 ? platform::Charset::kUtf8 : platform::Charset::kEightBit;
     PressEnter();
-    EXPECT_EQ(fake.output, utf8 ? utf8_prompt : kEnterPrompt);
+    EXPECT_EQ(fake.output, utf8 ? kEnterPromptUtf8 : kEnterPrompt);
   }
 }
 

@@ -8,14 +8,13 @@
 
 #include "console/console_out.h"
 #include "fake_platform.h"
+#include "screen_texts.h"
 
 namespace {
 
 using namespace std::string_literals;
 using namespace std::string_view_literals;
 using platform::ErrorKind;
-
-constexpr char kExecution[] = "       ...execution!\r\n";
 
 // The four values the stage takes.
 struct Values {
@@ -43,13 +42,6 @@ std::string RunOnConsole(FakePlatform& fake, const Values& values) {
   return fake.output;
 }
 
-std::string Countdown(int from) {
-  std::string lines;
-  for (int n = from; n >= 1; --n)
-    lines += std::to_string(n) + " second remain...\r\n";
-  return lines;
-}
-
 // What is announced is what the shell gets: the three strings, empty ones
 // as empty strings.
 TEST_F(CountDownTest, AnnouncesWhatItLaunches) {
@@ -61,22 +53,21 @@ TEST_F(CountDownTest, AnnouncesWhatItLaunches) {
   const Row rows[] = {
       {"with directory",
        Settings(0, "RunDLL32.exe", "user,ExitWindows", "C:\\WINDOWS"),
-       "Launch RunDLL32.exe user,ExitWindows\r\n"
-       "in C:\\WINDOWS\r\n\r\n"s +
-           kExecution},
+       LaunchLine("RunDLL32.exe", "user,ExitWindows") +
+           InDirectory("C:\\WINDOWS") + kExecution},
       {"no directory", Settings(0, "RunDLL32.exe", "user,ExitWindows", ""),
-       "Launch RunDLL32.exe user,ExitWindows\r\n"s + kExecution},
+       LaunchLine("RunDLL32.exe", "user,ExitWindows") + kExecution},
       {"no params keeps the blank", Settings(0, "notepad.exe", "", ""),
-       "Launch notepad.exe \r\n"s + kExecution},
-      {"all empty", Settings(0, "", "", ""), "Launch  \r\n"s + kExecution},
+       LaunchLine("notepad.exe", "") + kExecution},
+      {"all empty", Settings(0, "", "", ""), LaunchLine("", "") + kExecution},
       {"blank directory is not empty", Settings(0, "a", "b", " "),
-       "Launch a b\r\nin  \r\n\r\n"s + kExecution},
+       LaunchLine("a", "b") + InDirectory(" ") + kExecution},
       // None can clear the line or move the cursor to show something else.
       {"control bytes show as '?'",
        Settings(0, "a\x1B[2K\rb", "\t-rf\x7F",
                 "\x01"
                 "d\n"),
-       "Launch a?[2K?b ?-rf?\r\nin ?d?\r\n\r\n"s + kExecution},
+       LaunchLine("a?[2K?b", "?-rf?") + InDirectory("?d?") + kExecution},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -91,15 +82,13 @@ TEST_F(CountDownTest, AnnouncesWhatItLaunches) {
 }
 
 TEST_F(CountDownTest, CountsDownOneLineASecond) {
-  const std::string announcement =
-      "Launch RunDLL32.exe user,ExitWindows\r\nin "
-      "C:\\WINDOWS\r\n\r\n";
   for (int delay : {0, 1, 3, 10}) {
     SCOPED_TRACE(delay);
     FakePlatform& fake = NewFake();
     EXPECT_EQ(RunOnConsole(fake, Settings(delay, "RunDLL32.exe",
                                           "user,ExitWindows", "C:\\WINDOWS")),
-              announcement + Countdown(delay) + kExecution);
+              LaunchLine("RunDLL32.exe", "user,ExitWindows") +
+                  InDirectory("C:\\WINDOWS") + Countdown(delay) + kExecution);
     EXPECT_EQ(fake.sleeps, std::vector<unsigned>(delay, 1000));
   }
 }
@@ -108,9 +97,8 @@ TEST_F(CountDownTest, EachLineIsOnConsoleBeforeItsSecond) {
   FakePlatform& fake = NewFake();
   std::string output = RunOnConsole(fake, Settings(3, "prog", "", ""));
   ASSERT_EQ(fake.output_at_sleep.size(), 3u);
-  const std::string lines[] = {"3 second remain...\r\n",
-                               "2 second remain...\r\n",
-                               "1 second remain...\r\n"};
+  const std::string lines[] = {CountdownLine(3), CountdownLine(2),
+                               CountdownLine(1)};
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(lines[i]);
     std::string before = output.substr(0, fake.output_at_sleep[i]);
@@ -144,12 +132,12 @@ TEST_F(CountDownTest, KeepsItsDeadline) {
       {"overshoot is not added up", 30, {}, {1000, 970, 970}, 3030},
       {"stopped mid-way: lines owed come at once",
        0,
-       {{"3 second remain", 1500, 0}},
+       {{CountdownLine(3), 1500, 0}},
        {500, 1000},
        3000},
       {"stopped past the deadline: launches at once",
        0,
-       {{"3 second remain", 7000, 0}},
+       {{CountdownLine(3), 7000, 0}},
        {},
        7000},
       // A clock that steps back (as one read through a shim, or a faulty
@@ -161,13 +149,13 @@ TEST_F(CountDownTest, KeepsItsDeadline) {
        3300},
       {"clock steps back mid-way",
        0,
-       {{"2 second remain", 0, -300}},
+       {{CountdownLine(2), 0, -300}},
        {1000, 1000, 300, 1000},
        3300},
       // One clock that leaps cannot be told from a suspend: the time counts.
       {"clock leaps an hour: taken as time gone by",
        0,
-       {{"2 second remain", 0, kHour}},
+       {{CountdownLine(2), 0, kHour}},
        {1000},
        1000},
   };
@@ -192,7 +180,7 @@ TEST_F(CountDownTest, KeepsItsDeadline) {
     fake.on_write = bend;
     fake.on_clock_read = bend;
     std::string output = RunOnConsole(fake, Settings(3, "prog", "", ""));
-    EXPECT_EQ(output, "Launch prog \r\n" + Countdown(3) + kExecution);
+    EXPECT_EQ(output, LaunchLine("prog", "") + Countdown(3) + kExecution);
     EXPECT_EQ(fake.sleeps, row.sleeps);
     ASSERT_TRUE(fake.launched_at.has_value());
     EXPECT_EQ(*fake.launched_at - start, row.launch_after);
@@ -219,7 +207,7 @@ TEST_F(CountDownTest, OutputIsWrittenOutBeforeTheLaunch) {
   fake.stdout_kind = platform::OutputKind::kOther;
   CountDownAndLaunch(Settings(0, "prog", "", ""));
   ASSERT_EQ(fake.launches.size(), 1u);
-  EXPECT_EQ(fake.launches[0].output, "Launch prog \r\n"s + kExecution);
+  EXPECT_EQ(fake.launches[0].output, LaunchLine("prog", "") + kExecution);
 }
 
 // A file or a pipe gets the settings' bytes as they are, a NUL and what
@@ -228,9 +216,8 @@ TEST_F(CountDownTest, FileGetsWholeStrings) {
   FakePlatform& fake = NewFake();
   CountDownAndLaunch(Settings(0, "prog\0tail"sv, "p\0q\x1B[2K"sv, "\0dir\r"sv));
   ConsoleOut().FlushAlways();
-  EXPECT_EQ(
-      fake.output,
-      "Launch prog\0tail p\0q\x1B[2K\r\nin \0dir\r\r\n\r\n"s + kExecution);
+  EXPECT_EQ(fake.output, LaunchLine("prog\0tail"s, "p\0q\x1B[2K"s) +
+                             InDirectory("\0dir\r"s) + kExecution);
 }
 
 // A string the OS would take short is refused after the countdown, never
@@ -273,34 +260,31 @@ TEST_F(CountDownTest, StringsTheOsWouldTakeShortAreRefused) {
 TEST_F(CountDownTest, FailedLaunchIsToldWithItsReason) {
   struct Row {
     platform::OsError result;
-    std::string message;
+    std::string reason;
   };
   const Row rows[] = {
-      {{ErrorKind::kFileNotFound, 2}, "Launch failed: file not found!"},
-      {{ErrorKind::kPathNotFound, 3}, "Launch failed: path not found!"},
-      {{ErrorKind::kAccessDenied, 5}, "Launch failed: access denied!"},
-      {{ErrorKind::kNotValidProgram, 11},
-       "Launch failed: not a valid program!"},
-      {{ErrorKind::kNoInterpreter, 2}, "Launch failed: interpreter not found!"},
-      {{ErrorKind::kOutOfMemory, 8}, "Launch failed: out of memory!"},
+      {{ErrorKind::kFileNotFound, 2}, kFileNotFoundReason},
+      {{ErrorKind::kPathNotFound, 3}, "path not found"},
+      {{ErrorKind::kAccessDenied, 5}, "access denied"},
+      {{ErrorKind::kNotValidProgram, 11}, "not a valid program"},
+      {{ErrorKind::kNoInterpreter, 2}, "interpreter not found"},
+      {{ErrorKind::kOutOfMemory, 8}, "out of memory"},
       {{ErrorKind::kNoAssociation, 31},
-       "Launch failed: no program is associated with this file!"},
-      {{ErrorKind::kSharingViolation, 32}, "Launch failed: sharing violation!"},
-      {{ErrorKind::kArgumentsTooLong, 7},
-       "Launch failed: argument list too long!"},
-      {{ErrorKind::kNameTooLong, 36}, "Launch failed: file name too long!"},
-      {{ErrorKind::kLinkLoop, 40},
-       "Launch failed: too many levels of symbolic links!"},
-      {{ErrorKind::kInvalidArgument, 0}, "Launch failed: invalid argument!"},
-      {{ErrorKind::kOther, 42}, "Launch failed: error 42!"},
-      {{ErrorKind::kOther, -7}, "Launch failed: error -7!"},
+       "no program is associated with this file"},
+      {{ErrorKind::kSharingViolation, 32}, "sharing violation"},
+      {{ErrorKind::kArgumentsTooLong, 7}, "argument list too long"},
+      {{ErrorKind::kNameTooLong, 36}, "file name too long"},
+      {{ErrorKind::kLinkLoop, 40}, "too many levels of symbolic links"},
+      {{ErrorKind::kInvalidArgument, 0}, "invalid argument"},
+      {{ErrorKind::kOther, 42}, "error 42"},
+      {{ErrorKind::kOther, -7}, "error -7"},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.message);
+    SCOPED_TRACE(row.reason);
     FakePlatform& fake = NewFake();
     WriteLaunchFailure(row.result);
     ConsoleOut().FlushAlways();
-    EXPECT_EQ(fake.output, row.message);
+    EXPECT_EQ(fake.output, LaunchFailed(row.reason));
   }
 }
 

@@ -38,13 +38,10 @@ TEST_F(LauncherMainTest, HelpSwitchShowsHelpWithoutReadingSettings) {
     EXPECT_EQ(LauncherMain(Argv{"tolvarin.exe", row.argument}), 0);
     std::string rest = AfterBanner(fake.output);
     if (row.help) {
-      EXPECT_EQ(
-          rest.rfind("\b\b\b\b\b\b\b\bThis version needed Tolvarin.ini", 0), 0u)
-          << rest;
+      EXPECT_EQ(rest.rfind(kHelp, 0), 0u) << rest;
       EXPECT_TRUE(fake.opened.empty());
     } else {
-      EXPECT_EQ(rest,
-                "reading ini..." + ErrorScreen("Tolvarin.ini not found!"));
+      EXPECT_EQ(rest, kReading + ErrorScreen(kNotFound));
       EXPECT_EQ(fake.opened, (std::vector<std::string>{"Tolvarin.ini"}));
     }
   }
@@ -72,10 +69,9 @@ TEST_F(LauncherMainTest, ProgressTextIsOutBeforeTheFileOpens) {
     fake.files["Tolvarin.ini"] = "0\r\nprog\r\n";
     EXPECT_EQ(LauncherMain(Argv{"tolvarin"}), 0);
     // A pipe gets it with the rest, in 128-byte pieces.
-    EXPECT_EQ(fake.output_at_open == kBanner + "reading ini...",
+    EXPECT_EQ(fake.output_at_open == kBanner + kReading,
               kind == platform::OutputKind::kCharDevice);
-    EXPECT_EQ(AfterBanner(fake.output).rfind("reading ini...  ...done!\r\n", 0),
-              0u);
+    EXPECT_EQ(AfterBanner(fake.output).rfind(kReading + kDone, 0), 0u);
   }
 }
 
@@ -90,14 +86,8 @@ TEST_F(LauncherMainTest, EachEndingShowsItsScreen) {
     bool launched;
   };
   const std::string typical =
-      "reading ini...  ...done!\r\n"
-      "Launch RunDLL32.exe user,ExitWindows\r\n"
-      "in C:\\WINDOWS\r\n"
-      "\r\n"
-      "3 second remain...\r\n"
-      "2 second remain...\r\n"
-      "1 second remain...\r\n"
-      "       ...execution!\r\n";
+      kReading + kDone + LaunchLine("RunDLL32.exe", "user,ExitWindows") +
+      InDirectory("C:\\WINDOWS") + Countdown(3) + kExecution;
   const std::string settings =
       "3\r\nRunDLL32.exe\r\nuser,ExitWindows\r\nC:\\WINDOWS\r\n";
   const Row rows[] = {
@@ -105,12 +95,12 @@ TEST_F(LauncherMainTest, EachEndingShowsItsScreen) {
       {"launch failed",
        settings,
        {platform::ErrorKind::kFileNotFound, 2},
-       typical + ErrorScreen("Launch failed: file not found!"),
+       typical + ErrorScreen(LaunchFailed(kFileNotFoundReason)),
        true},
       {"negative delay",
        "-1\r\nprog\r\n",
        {},
-       "reading ini..." + ErrorScreen("-1 is not positive value!"),
+       kReading + ErrorScreen(NotPositive("-1")),
        false},
   };
   for (const Row& row : rows) {
@@ -129,8 +119,9 @@ TEST_F(LauncherMainTest, EachEndingShowsItsScreen) {
       EXPECT_EQ(fake.sleeps, (std::vector<unsigned>{1000, 1000, 1000}));
     }
     // Only the error screens wait for Enter.
-    EXPECT_EQ(fake.input_taken,
-              row.after_banner.find("ERROR:") != std::string::npos ? 2u : 0u);
+    EXPECT_EQ(
+        fake.input_taken,
+        row.after_banner.find(kEnterPrompt) != std::string::npos ? 2u : 0u);
   }
 }
 
@@ -156,11 +147,9 @@ TEST_F(LauncherMainTest, HelpAndVersionNeverStartTheJob) {
     EXPECT_EQ(fake.launches.size(), row.asks == Switch::kNone ? 1u : 0u);
     EXPECT_EQ(fake.opened.empty(), row.asks != Switch::kNone);
     if (row.asks == Switch::kVersion) {
-      EXPECT_EQ(fake.output, "tolvarin " TOLVARIN_VERSION "\n");
+      EXPECT_EQ(fake.output, kVersionLine);
     } else if (row.asks == Switch::kHelp) {
-      EXPECT_EQ(
-          AfterBanner(fake.output).rfind("\b\b\b\b\b\b\b\bThis version", 0),
-          0u);
+      EXPECT_EQ(AfterBanner(fake.output).rfind(kHelp, 0), 0u);
     }
   }
 }
@@ -170,10 +159,11 @@ TEST_F(LauncherMainTest, HelpAndVersionNeverStartTheJob) {
 TEST_F(LauncherMainTest, DelayThatIsNoIntegerEndsInTheReport) {
   FakePlatform& fake = NewFake();
   fake.files["Tolvarin.ini"] = "abc\r\nprog\r\n";
-  EXPECT_EXIT(LauncherMain(Argv{"tolvarin.exe"}), ::testing::ExitedWithCode(1),
-              "reading ini\\.\\.\\.Exception EConvertError in module "
-              "tolvarin\\.exe at 1234ABCD\\.\n'abc' is not a valid integer "
-              "value\\.\r\n$");
+  EXPECT_EXIT(
+      LauncherMain(Argv{"tolvarin.exe"}), ::testing::ExitedWithCode(1),
+      ::testing::Eq(kBanner + kReading +
+                    ReportHead("EConvertError", "tolvarin.exe", "1234ABCD") +
+                    ConvertMessage("abc") + ".\r\n"));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "console/console_out.h"
 #include "fake_platform.h"
+#include "screen_texts.h"
 #include "temp_dir.h"
 
 namespace {
@@ -116,18 +117,18 @@ TEST_F(ReadSettingsTest, DelayThatIsNoIntegerIsAConvertError) {
     std::string content;
     std::string message;
   };
-  const std::string tail = "' is not a valid integer value";
   const Row rows[] = {
-      {"letters", "abc\r\nprog", "'abc" + tail},
-      {"empty file", "", "'" + tail},
-      {"trailing blank", "10 \r\n", "'10 " + tail},
-      {"LF line ends", "10\nprog\n", "'10\nprog\n" + tail},
-      {"LF line ends up to Ctrl-Z", "10\nprog\n\x1Ajunk", "'10\nprog\n" + tail},
+      {"letters", "abc\r\nprog", ConvertMessage("abc")},
+      {"empty file", "", ConvertMessage("")},
+      {"trailing blank", "10 \r\n", ConvertMessage("10 ")},
+      {"LF line ends", "10\nprog\n", ConvertMessage("10\nprog\n")},
+      {"LF line ends up to Ctrl-Z", "10\nprog\n\x1Ajunk",
+       ConvertMessage("10\nprog\n")},
       {"byte-order mark", kUtf8ByteOrderMark + "10\r\n",
-       "'" + kUtf8ByteOrderMark + "10" + tail},
-      {"too large", "2147483648", "'2147483648" + tail},
-      {"int32 minimum", "-2147483648", "'-2147483648" + tail},
-      {"NUL first", "\0 5\r\n"s, "'\0 5"s + tail},
+       ConvertMessage(kUtf8ByteOrderMark + "10")},
+      {"too large", "2147483648", ConvertMessage("2147483648")},
+      {"int32 minimum", "-2147483648", ConvertMessage("-2147483648")},
+      {"NUL first", "\0 5\r\n"s, ConvertMessage("\0 5"s)},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -137,15 +138,15 @@ TEST_F(ReadSettingsTest, DelayThatIsNoIntegerIsAConvertError) {
   }
 }
 
-TEST(ConvertErrorMessageTest, QuotesLinesUpTo4065Bytes) {
+TEST(ConvertErrorMessageTest, QuotesLinesThatFit) {
   struct Row {
     std::size_t length;
     std::string message;
   };
   const Row rows[] = {
-      {0, "'' is not a valid integer value"},
-      {4065, "'" + std::string(4065, 'x') + "' is not a valid integer value"},
-      {4066, "Format result longer than 4096 characters"},
+      {0, ConvertMessage("")},
+      {kLongestQuoted, ConvertMessage(std::string(kLongestQuoted, 'x'))},
+      {kLongestQuoted + 1, kFormatTooLong},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.length);
@@ -188,7 +189,8 @@ TEST(ReadDelayLineTest, KeepsTheHeadAndStopsOnlyWhenSettled) {
   };
   const Row rows[] = {
       {"short", "12", 12, true},
-      {"4,066 letters, kept whole", kept_head, std::nullopt, true},
+      {"letters as long as the head, kept whole", kept_head, std::nullopt,
+       true},
       {"long, converts", std::string(5000, '0') + "7", 7, true},
       {"long, negative", std::string(5000, ' ') + "-5", -5, true},
       {"a NUL, then long", "5\0"s + letters, 5, true},
@@ -217,9 +219,7 @@ TEST(ReadDelayLineTest, KeepsTheHeadAndStopsOnlyWhenSettled) {
 // A delay line costs no more memory than its message can quote, whatever
 // it holds; one that cannot convert is read only until that is settled.
 TEST_F(ReadSettingsTest, LongDelayLineIsReadOnlyAsFarAsNeeded) {
-  const std::string quoted =
-      "'" + std::string(4065, 'x') + "' is not a valid integer value";
-  const std::string fixed = "Format result longer than 4096 characters";
+  const std::string longest(kLongestQuoted, 'x');
   struct Row {
     const char* name;
     std::string line;
@@ -227,12 +227,14 @@ TEST_F(ReadSettingsTest, LongDelayLineIsReadOnlyAsFarAsNeeded) {
     bool read_to_end;
   };
   const Row rows[] = {
-      {"4,065 bytes", std::string(4065, 'x'), quoted, true},
-      {"4,066 bytes", std::string(4066, 'x'), fixed, true},
-      {"1 MiB of letters", std::string(1 << 20, 'x'), fixed, false},
-      {"1 MiB of NULs", std::string(1 << 20, '\0'), fixed, false},
-      {"blanks, then a letter", std::string(1 << 20, ' ') + "x", fixed, true},
-      {"zeros, then a letter", std::string(1 << 20, '0') + "x", fixed, true},
+      {"the longest quoted", longest, ConvertMessage(longest), true},
+      {"a byte longer", longest + "x", kFormatTooLong, true},
+      {"1 MiB of letters", std::string(1 << 20, 'x'), kFormatTooLong, false},
+      {"1 MiB of NULs", std::string(1 << 20, '\0'), kFormatTooLong, false},
+      {"blanks, then a letter", std::string(1 << 20, ' ') + "x", kFormatTooLong,
+       true},
+      {"zeros, then a letter", std::string(1 << 20, '0') + "x", kFormatTooLong,
+       true},
   };
   // Small reads too, so the line arrives in many pieces.
   for (std::size_t read_limit : {0, 7}) {
@@ -253,7 +255,7 @@ TEST_F(ReadSettingsTest, LongDelayLineIsReadOnlyAsFarAsNeeded) {
 
 // A negative line too long to keep is shown whole, read again from the
 // file; a file that cannot go back to its start (a pipe, say) shows the
-// part that was kept, its first 4,066 bytes.
+// part that was kept: one byte more than the longest line quoted.
 TEST_F(ReadSettingsTest, HugeNegativeDelayLineIsShownAsFarAsTheFileAllows) {
   const std::string blanks = std::string(100000, ' ') + "-5";
   struct Row {
@@ -268,7 +270,7 @@ TEST_F(ReadSettingsTest, HugeNegativeDelayLineIsShownAsFarAsTheFileAllows) {
        "-5\0"s + std::string(100000, 'j')},
       {"zeros first", "-" + std::string(100000, '0') + "5", false,
        "-" + std::string(100000, '0') + "5"},
-      {"cannot rewind", blanks, true, blanks.substr(0, 4066)},
+      {"cannot rewind", blanks, true, blanks.substr(0, kLongestQuoted + 1)},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
