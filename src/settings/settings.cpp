@@ -20,8 +20,9 @@ constexpr std::string_view kConvertTail = "' is not a valid integer value";
 // its words decide how long a line it can quote.
 static_assert(kLongestQuotedLine == kMessageLimit - 1 - kConvertTail.size(),
               "kLongestQuotedLine (settings.h) must be 4096 - 1 - the tail's "
-              "size: change it with the message's words, and the tests and "
-              "docs that name 4,065 and 4,066");
+              "size: change it with the message's words, then the copy in "
+              "tests/unit/screen_texts.h and the docs that name 4,065 and "
+              "4,066");
 
 }  // namespace
 
