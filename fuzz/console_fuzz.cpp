@@ -67,7 +67,7 @@ struct Recorder final : platform::Platform {
   // 0x80 to 0x9F are letters: only C0 controls and DEL are hidden.
   platform::Charset StdoutCharset() override { return platform::Charset::kOem; }
   std::size_t ReadStdin(char*, std::size_t) override { return 0; }
-  platform::Opened OpenFile(const char*) override { return {}; }
+  platform::File* OpenFile(const char*) override { return nullptr; }
   bool ListNames(::Bytes&) override { return false; }
   std::uint64_t ClockMs() override { return 0; }
   void SleepMilliseconds(unsigned) override {}

@@ -25,7 +25,6 @@ constexpr std::string_view kReasons[] = {
     "file name too long",
     "too many levels of symbolic links",
     "invalid argument",
-    "error",  // kNotAFile, never written
     "error",  // kOther, and its code
 };
 static_assert(std::size(kReasons) ==

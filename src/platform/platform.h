@@ -27,7 +27,6 @@ enum class ErrorKind {
   kNameTooLong,  // a path longer than the OS takes, or none it can reach
   kLinkLoop,
   kInvalidArgument,  // a NUL inside a string the OS takes up to the first
-  kNotAFile,         // a directory, a FIFO or a device where a file was wanted
   kOther,            // see `code`
 };
 
@@ -73,12 +72,6 @@ class File : public ByteSource {
   ~File() = default;
 };
 
-/// An opened file, or why there is none.
-struct Opened {
-  File* file = nullptr;
-  ErrorKind error = ErrorKind::kNone;
-};
-
 class Platform {
  public:
   /// Asked once, when the console channel opens.
@@ -91,8 +84,8 @@ class Platform {
   virtual std::size_t ReadStdin(char* buffer, std::size_t size) = 0;
 
   /// Opens an existing regular file read-only, others may read but not
-  /// write it; kNotAFile for anything else. One file is open at a time.
-  virtual Opened OpenFile(const char* name) = 0;
+  /// write it; null for anything else. One file is open at a time.
+  virtual File* OpenFile(const char* name) = 0;
   /// Appends the working directory's names, a NUL after each; false when
   /// they cannot be listed.
   virtual bool ListNames(Bytes& names) = 0;

@@ -134,21 +134,20 @@ class NativePlatform final : public Platform, public DirectSystem {
   // The kind is looked at before opening, as opening some devices has
   // effects (a serial line hangs up), and after, as the name may point
   // elsewhere by then; a FIFO swapped in cannot hang a non-blocking open.
-  Opened OpenFile(const char* name) override {
+  File* OpenFile(const char* name) override {
     struct stat info;
-    if (stat(name, &info) != 0) return {nullptr, FromErrno(errno).kind};
-    if (!S_ISREG(info.st_mode)) return {nullptr, ErrorKind::kNotAFile};
+    if (stat(name, &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
     int fd = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return {nullptr, FromErrno(errno).kind};
+    if (fd < 0) return nullptr;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
       close(fd);
-      return {nullptr, ErrorKind::kNotAFile};
+      return nullptr;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     fd = KeepOffStandardStreams(fd);
-    if (fd < 0) return {nullptr, FromErrno(errno).kind};
+    if (fd < 0) return nullptr;
     file_.Attach(fd);
-    return {&file_, ErrorKind::kNone};
+    return &file_;
   }
 
   bool ListNames(Bytes& names) override {

@@ -98,7 +98,7 @@ TEST_F(PosixPlatformTest, NeverOpensWhatIsNotARegularFile) {
   int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   ASSERT_GE(watch, 0);
   ASSERT_GE(inotify_add_watch(watch, "fifo", IN_OPEN), 0);
-  EXPECT_EQ(os_.OpenFile("Tolvarin.ini").error, ErrorKind::kNotAFile);
+  EXPECT_EQ(os_.OpenFile("Tolvarin.ini"), nullptr);
   char event[sizeof(inotify_event) + 256];
   EXPECT_EQ(read(watch, event, sizeof event), -1) << "the FIFO was opened";
   EXPECT_EQ(errno, EAGAIN);
@@ -114,11 +114,11 @@ TEST_F(PosixPlatformTest, SettingsFileKeepsOffStandardStreams) {
     SCOPED_TRACE(stream);
     int saved = dup(stream);
     close(stream);
-    platform::Opened opened = os_.OpenFile("Tolvarin.ini");
+    platform::File* opened = os_.OpenFile("Tolvarin.ini");
     bool took_it = fcntl(stream, F_GETFD) != -1;
     dup2(saved, stream);
     close(saved);
-    ASSERT_NE(opened.file, nullptr);
+    ASSERT_NE(opened, nullptr);
     EXPECT_FALSE(took_it);
     // The file's descriptor is not handed to the programs we start.
     for (const auto& fd :
@@ -130,7 +130,7 @@ TEST_F(PosixPlatformTest, SettingsFileKeepsOffStandardStreams) {
         EXPECT_NE(fcntl(number, F_GETFD) & FD_CLOEXEC, 0);
       }
     }
-    opened.file->Close();
+    opened->Close();
   }
 }
 

@@ -205,23 +205,21 @@ class NativePlatform final : public Platform {
 
   // A name that cannot be looked at counts as missing. Only a disk file
   // counts: a link may lead to a device, whose reads may never end.
-  Opened OpenFile(const char* name) override {
+  File* OpenFile(const char* name) override {
     DWORD attributes = GetFileAttributesA(name);
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-      return {nullptr, ErrorKind::kFileNotFound};
-    }
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-      return {nullptr, ErrorKind::kNotAFile};
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      return nullptr;
     }
     HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return {nullptr, ErrorKind::kOther};
+    if (file == INVALID_HANDLE_VALUE) return nullptr;
     if (GetFileType(file) != FILE_TYPE_DISK) {
       CloseHandle(file);
-      return {nullptr, ErrorKind::kNotAFile};
+      return nullptr;
     }
     file_.Attach(file);
-    return {&file_, ErrorKind::kNone};
+    return &file_;
   }
 
   bool ListNames(Bytes& names) override {

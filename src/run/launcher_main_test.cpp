@@ -52,7 +52,7 @@ class WatchingPlatform : public FakePlatform {
  public:
   std::string output_at_open;
 
-  platform::Opened OpenFile(const char* name) override {
+  platform::File* OpenFile(const char* name) override {
     output_at_open = output;
     return FakePlatform::OpenFile(name);
   }

@@ -59,7 +59,7 @@ void ConvertErrorMessage(std::string_view line, Bytes& message) {
 
 platform::File* OpenSettingsFile() {
   platform::Platform& os = platform::Os();
-  if (platform::File* file = os.OpenFile(kSettingsFileName).file) return file;
+  if (platform::File* file = os.OpenFile(kSettingsFileName)) return file;
   Bytes names;
   if (!os.ListNames(names)) return nullptr;
   // One pass gathers the other spellings, each with its NUL: records of one
@@ -80,7 +80,7 @@ platform::File* OpenSettingsFile() {
                        static_cast<const char*>(b));
   });
   for (std::size_t i = 0; i < count; ++i) {
-    if (platform::File* file = os.OpenFile(&spellings[i * kSize]).file) {
+    if (platform::File* file = os.OpenFile(&spellings[i * kSize])) {
       return file;
     }
   }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "console/console_out.h"
@@ -286,47 +287,28 @@ TEST_F(ReadSettingsTest, HugeNegativeDelayLineIsShownAsFarAsTheFileAllows) {
 // first in another letter case that opens, in byte order.
 TEST_F(ReadSettingsTest,
        OpensTheFileInAnotherLetterCaseWhereTheExactOneIsNoFile) {
-  using platform::ErrorKind;
   struct Row {
     const char* name;
     std::map<std::string, std::string> files;
-    std::map<std::string, ErrorKind> refused;
-    std::string read;  // its first line, or "" when none opens
+    std::set<std::string> refused;  // there, but they do not open
+    std::string read;               // its first line, or "" when none opens
   };
   const Row rows[] = {
       {"exact name", {{"Tolvarin.ini", "1"}, {"tolvarin.ini", "2"}}, {}, "1"},
       {"another case", {{"TOLVARIN.INI", "2"}}, {}, "2"},
-      {"the exact one a directory",
+      // A directory, a loop, a link through a file or to a name too long,
+      // a file locked or not ours to read: whatever the reason.
+      {"the exact one does not open",
        {{"tolvarin.ini", "2"}},
-       {{"Tolvarin.ini", ErrorKind::kNotAFile}},
-       "2"},
-      {"the exact one a link loop",
-       {{"tolvarin.ini", "2"}},
-       {{"Tolvarin.ini", ErrorKind::kLinkLoop}},
-       "2"},
-      {"the exact one a link through a file",
-       {{"tolvarin.ini", "2"}},
-       {{"Tolvarin.ini", ErrorKind::kPathNotFound}},
-       "2"},
-      {"the exact one a link to a name too long",
-       {{"tolvarin.ini", "2"}},
-       {{"Tolvarin.ini", ErrorKind::kNameTooLong}},
-       "2"},
-      {"the exact one locked: passed over like the others",
-       {{"tolvarin.ini", "2"}},
-       {{"Tolvarin.ini", ErrorKind::kSharingViolation}},
-       "2"},
-      {"the exact one not ours to read",
-       {{"tolvarin.ini", "2"}},
-       {{"Tolvarin.ini", ErrorKind::kAccessDenied}},
+       {"Tolvarin.ini"},
        "2"},
       {"first in byte order",
        {{"tolvarin.ini", "3"}, {"TOLVARIN.ini", "2"}},
        {},
        "2"},
-      {"the first is no file",
+      {"the first does not open",
        {{"tolvarin.ini", "3"}},
-       {{"TOLVARIN.ini", ErrorKind::kNotAFile}},
+       {"TOLVARIN.ini"},
        "3"},
       {"other names",
        {{"Tolvarin.ini.bak", "4"}, {"olvarin.ini", "5"}},

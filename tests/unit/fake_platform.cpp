@@ -27,21 +27,17 @@ std::size_t FakePlatform::ReadStdin(char* buffer, std::size_t size) {
   return count;
 }
 
-platform::Opened FakePlatform::OpenFile(const char* name) {
+platform::File* FakePlatform::OpenFile(const char* name) {
   opened.push_back(name);
   auto found = files.find(name);
-  if (found == files.end()) {
-    auto why = refused.find(name);
-    return {nullptr, why == refused.end() ? platform::ErrorKind::kFileNotFound
-                                          : why->second};
-  }
+  if (found == files.end()) return nullptr;
   open_files_.push_back(std::make_unique<FakeFile>(*this, found->second));
-  return {open_files_.back().get(), platform::ErrorKind::kNone};
+  return open_files_.back().get();
 }
 
 bool FakePlatform::ListNames(Bytes& names) {
   for (const auto& file : files) names.Append(file.first + '\0');
-  for (const auto& name : refused) names.Append(name.first + '\0');
+  for (const auto& name : refused) names.Append(name + '\0');
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,8 +38,8 @@ class FakePlatform : public platform::Platform {
   platform::Charset charset = platform::Charset::kEightBit;
   std::string input;
   std::map<std::string, std::string> files;  // by name
-  /// Names that are there but do not open as files, and why.
-  std::map<std::string, platform::ErrorKind> refused;
+  /// Names that are there but do not open as files.
+  std::set<std::string> refused;
   std::vector<int> failing_writes;  // which writes fail, from 1
   std::size_t file_read_limit = 0;  // 0: as much as asked
   bool rewind_fails = false;
@@ -77,7 +78,7 @@ class FakePlatform : public platform::Platform {
   platform::Charset StdoutCharset() override { return charset; }
   bool WriteStdout(const char* data, std::size_t size) override;
   std::size_t ReadStdin(char* buffer, std::size_t size) override;
-  platform::Opened OpenFile(const char* name) override;
+  platform::File* OpenFile(const char* name) override;
   bool ListNames(Bytes& names) override;
   std::uint64_t ClockMs() override;
   void SleepMilliseconds(unsigned milliseconds) override;
