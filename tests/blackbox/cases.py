@@ -498,6 +498,21 @@ def failed_launch(name, params, directory, reason):
     return BANNER + READING + text + error_screen(b"Launch failed: " + reason + b"!")
 
 
+def launched_whole_or_refused(ctx, result, rec, name, params, fits, shown=None):
+    """Checks a run on Windows that either launched the recorder with all of
+    PARAMS on its command line or, when they do not fit, refused them and
+    launched nothing; SHOWN is what the announcement shows of them."""
+    if fits:
+        expect(result, BANNER + READING + announcement(name, params) + EXECUTION, 0)
+        cmdline = ctx.wait_record(rec)[0]["cmdline"]
+        check(cmdline.endswith(b" " + params), f"command line of {len(cmdline)} bytes, "
+              f"ending {cmdline[-40:]!r}")
+    else:
+        shown = params if shown is None else shown
+        expect(result, failed_launch(name, shown, b"", b"argument list too long"), 0)
+        ctx.check_not_launched(rec)
+
+
 @case("a missing program ends on the error screen")
 def _(ctx):
     name = b"no-such-program.exe" if ctx.windows else b"no-such-program"
@@ -592,14 +607,8 @@ def _(ctx, size):
     result = ctx.run()
     # Only one byte past the longest line is kept, and shown.
     shown = params[:COMMAND_LINE_LIMIT + 1]
-    if len(name) + len(params) + 3 < COMMAND_LINE_LIMIT:
-        expect(result, BANNER + READING + announcement(name, params) + EXECUTION, 0)
-        cmdline = ctx.wait_record(rec)[0]["cmdline"]
-        check(cmdline.endswith(b" " + params), f"command line of {len(cmdline)} bytes, "
-              f"ending {cmdline[-40:]!r}")
-    else:
-        expect(result, failed_launch(name, shown, b"", b"argument list too long"), 0)
-        ctx.check_not_launched(rec)
+    launched_whole_or_refused(ctx, result, rec, name, params,
+                              len(name) + len(params) + 3 < COMMAND_LINE_LIMIT, shown)
 
 
 @case("a bare name is counted by the path the shell finds for it")
@@ -684,14 +693,7 @@ def _(ctx, row):
     params = b"p" * size
     ctx.write_ini(b"0\r\n" + name + b"\r\n" + params + b"\r\n")
     result = ctx.run()
-    if size == 7000:
-        expect(result, BANNER + READING + announcement(name, params) + EXECUTION, 0)
-        cmdline = ctx.wait_record(rec)[0]["cmdline"]
-        check(cmdline.endswith(b" " + params), f"command line of {len(cmdline)} bytes, "
-              f"ending {cmdline[-40:]!r}")
-    else:
-        expect(result, failed_launch(name, params, b"", b"argument list too long"), 0)
-        ctx.check_not_launched(rec)
+    launched_whole_or_refused(ctx, result, rec, name, params, size == 7000)
 
 
 @case("an association's command is counted with its variables expanded")
