@@ -117,7 +117,7 @@ class WindowsShell final : public ShellSystem {
     return size > 0 && size <= sizeof expanded ? expanded : command;
   }
 
-  bool ReadShortcut(const char* path, std::string_view& target,
+  void ReadShortcut(const char* path, std::string_view& target,
                     std::size_t& arguments_size) override {
     [[gnu::section(".bss")]] static char found[MAX_PATH];
     IShellLinkA* link = nullptr;
@@ -139,7 +139,6 @@ class WindowsShell final : public ShellSystem {
       target = found;
       arguments_size = std::strlen(arguments);
     }
-    return read;
   }
 
   // A process's working directory holds at most MAX_PATH - 2 characters.

@@ -20,9 +20,9 @@ class ShellSystem {
   /// The command registered for `key` (".txt", "https"), its %VARIABLES%
   /// in place, or empty.
   virtual std::string_view AssociationCommand(std::string_view key) = 0;
-  /// A shortcut's target and the size of its arguments; false, leaving
-  /// both, when they cannot be read.
-  virtual bool ReadShortcut(const char* path, std::string_view& target,
+  /// A shortcut's target and the size of its arguments; both left as they
+  /// are when it cannot be read.
+  virtual void ReadShortcut(const char* path, std::string_view& target,
                             std::size_t& arguments_size) = 0;
   /// What is at `directory`; kNameTooLong past a process's longest one.
   virtual PathInfo LookAtDirectory(const char* directory) = 0;

@@ -50,13 +50,12 @@ class FakeShell final : public platform::ShellSystem {
     }
     return expanded;
   }
-  bool ReadShortcut(const char* path, std::string_view& target,
+  void ReadShortcut(const char* path, std::string_view& target,
                     std::size_t& arguments_size) override {
     auto found = shortcuts.find(path);
-    if (found == shortcuts.end()) return false;
+    if (found == shortcuts.end()) return;
     target = found->second.first;
     arguments_size = found->second.second.size();
-    return true;
   }
   PathInfo LookAtDirectory(const char* directory) override {
     auto found = directories.find(directory);
