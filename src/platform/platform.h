@@ -35,6 +35,21 @@ struct OsError {
   long code = 0;  // the OS's own code, for kOther
 };
 
+/// An OS code and the kind it is mapped to.
+struct Meaning {
+  long code;
+  ErrorKind kind;
+};
+
+/// The error `code` means by `meanings`: kOther for one not there.
+template <std::size_t N>
+OsError Lookup(long code, const Meaning (&meanings)[N]) {
+  for (const Meaning& meaning : meanings) {
+    if (meaning.code == code) return {meaning.kind, code};
+  }
+  return {ErrorKind::kOther, code};
+}
+
 enum class OutputKind {
   kUnusable,    // no handle: every write is dropped
   kCharDevice,  // a console or the null device
@@ -55,8 +70,6 @@ struct PathInfo {
   std::uint64_t inode = 0;
   OsError error;  // why the path could not be looked at, for kMissing
 };
-
-using ::ArgumentList;
 
 /// Whether a bare LF ends a line typed at the Enter prompt (POSIX Enter).
 extern const bool kLineFeedEndsInput;

@@ -26,10 +26,6 @@ const bool kLineFeedEndsInput = true;
 namespace {
 
 OsError FromErrno(int error) {
-  struct Meaning {
-    int error;
-    ErrorKind kind;
-  };
   static constexpr Meaning kMeanings[] = {
       {0, ErrorKind::kNone},
       {ENOENT, ErrorKind::kFileNotFound},
@@ -43,10 +39,7 @@ OsError FromErrno(int error) {
       {E2BIG, ErrorKind::kArgumentsTooLong},
       {ETXTBSY, ErrorKind::kSharingViolation},
   };
-  for (const Meaning& meaning : kMeanings) {
-    if (meaning.error == error) return {meaning.kind, error};
-  }
-  return {ErrorKind::kOther, error};
+  return Lookup(error, kMeanings);
 }
 
 // Descriptors 0 to 2 may be closed when we start: a file that took one

@@ -97,77 +97,7 @@ void __stack_chk_fail() {
 
 namespace {
 
-class WindowsShell final : public ShellSystem {
- public:
-  // What the shell's calls give back is static, in .bss by name (or
-  // -fdata-sections would put it in the exe): no stack, held for the run.
-  // ExpandEnvironmentStringsA gives 32K characters at most.
-  std::string_view AssociationCommand(std::string_view key) override {
-    [[gnu::section(".bss")]] static char command[4096];
-    [[gnu::section(".bss")]] static char expanded[32768];
-    char name[MAX_PATH] = {};
-    DWORD size = sizeof command;
-    if (key.size() >= sizeof name) return {};
-    std::memcpy(name, key.data(), key.size());
-    if (AssocQueryStringA(ASSOCF_NOTRUNCATE, ASSOCSTR_COMMAND, name, nullptr,
-                          command, &size) != S_OK) {
-      return {};
-    }
-    size = ExpandEnvironmentStringsA(command, expanded, sizeof expanded);
-    return size > 0 && size <= sizeof expanded ? expanded : command;
-  }
-
-  void ReadShortcut(const char* path, std::string_view& target,
-                    std::size_t& arguments_size) override {
-    [[gnu::section(".bss")]] static char found[MAX_PATH];
-    IShellLinkA* link = nullptr;
-    IPersistFile* file = nullptr;
-    wchar_t wide[MAX_PATH];
-    char arguments[INFOTIPSIZE + 1];  // the most a shortcut holds, whole
-    bool read = MultiByteToWideChar(CP_ACP, 0, path, -1, wide, MAX_PATH) > 0 &&
-                CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
-                                 IID_IShellLinkA,
-                                 reinterpret_cast<void**>(&link)) == S_OK &&
-                link->QueryInterface(IID_IPersistFile,
-                                     reinterpret_cast<void**>(&file)) == S_OK &&
-                file->Load(wide, STGM_READ) == S_OK &&
-                link->GetPath(found, MAX_PATH, nullptr, 0) == S_OK &&
-                link->GetArguments(arguments, sizeof arguments) == S_OK;
-    if (file) file->Release();
-    if (link) link->Release();
-    if (read) {
-      target = found;
-      arguments_size = std::strlen(arguments);
-    }
-  }
-
-  // A process's working directory holds at most MAX_PATH - 2 characters.
-  PathInfo LookAtDirectory(const char* directory) override {
-    PathInfo info;
-    char full[MAX_PATH];
-    DWORD length = GetFullPathNameA(directory, sizeof full, full, nullptr);
-    if (length > 0 && length < sizeof full && full[length - 1] == '\\') {
-      --length;
-    }
-    if (length == 0 || length > MAX_PATH - 2) {
-      info.error = {ErrorKind::kNameTooLong, 0};
-      return info;
-    }
-    DWORD attributes = GetFileAttributesA(directory);
-    if (attributes == INVALID_FILE_ATTRIBUTES) return info;
-    info.kind = attributes & FILE_ATTRIBUTE_DIRECTORY ? FileKind::kDirectory
-                                                      : FileKind::kRegular;
-    return info;
-  }
-
-  std::intptr_t Execute(const char* name, const char* params,
-                        const char* directory) override {
-    return reinterpret_cast<INT_PTR>(ShellExecuteA(
-        nullptr, nullptr, name, params, directory, SW_SHOWNORMAL));
-  }
-};
-
-class NativePlatform final : public Platform {
+class NativePlatform final : public Platform, public ShellSystem {
  public:
   OutputKind StdoutKind() override {
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -259,7 +189,74 @@ class NativePlatform final : public Platform {
   OsError Launch(const char* name, const char* params,
                  const char* directory) override {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    return LaunchThroughShell(shell_, LaunchLimit(), name, params, directory);
+    return LaunchThroughShell(*this, LaunchLimit(), name, params, directory);
+  }
+
+  // What the shell's calls give back is static, in .bss by name (or
+  // -fdata-sections would put it in the exe): no stack, held for the run.
+  // ExpandEnvironmentStringsA gives 32K characters at most.
+  std::string_view AssociationCommand(std::string_view key) override {
+    [[gnu::section(".bss")]] static char command[4096];
+    [[gnu::section(".bss")]] static char expanded[32768];
+    char name[MAX_PATH] = {};
+    DWORD size = sizeof command;
+    if (key.size() >= sizeof name) return {};
+    std::memcpy(name, key.data(), key.size());
+    if (AssocQueryStringA(ASSOCF_NOTRUNCATE, ASSOCSTR_COMMAND, name, nullptr,
+                          command, &size) != S_OK) {
+      return {};
+    }
+    size = ExpandEnvironmentStringsA(command, expanded, sizeof expanded);
+    return size > 0 && size <= sizeof expanded ? expanded : command;
+  }
+
+  void ReadShortcut(const char* path, std::string_view& target,
+                    std::size_t& arguments_size) override {
+    [[gnu::section(".bss")]] static char found[MAX_PATH];
+    IShellLinkA* link = nullptr;
+    IPersistFile* file = nullptr;
+    wchar_t wide[MAX_PATH];
+    char arguments[INFOTIPSIZE + 1];  // the most a shortcut holds, whole
+    bool read = MultiByteToWideChar(CP_ACP, 0, path, -1, wide, MAX_PATH) > 0 &&
+                CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
+                                 IID_IShellLinkA,
+                                 reinterpret_cast<void**>(&link)) == S_OK &&
+                link->QueryInterface(IID_IPersistFile,
+                                     reinterpret_cast<void**>(&file)) == S_OK &&
+                file->Load(wide, STGM_READ) == S_OK &&
+                link->GetPath(found, MAX_PATH, nullptr, 0) == S_OK &&
+                link->GetArguments(arguments, sizeof arguments) == S_OK;
+    if (file) file->Release();
+    if (link) link->Release();
+    if (read) {
+      target = found;
+      arguments_size = std::strlen(arguments);
+    }
+  }
+
+  // A process's working directory holds at most MAX_PATH - 2 characters.
+  PathInfo LookAtDirectory(const char* directory) override {
+    PathInfo info;
+    char full[MAX_PATH];
+    DWORD length = GetFullPathNameA(directory, sizeof full, full, nullptr);
+    if (length > 0 && length < sizeof full && full[length - 1] == '\\') {
+      --length;
+    }
+    if (length == 0 || length > MAX_PATH - 2) {
+      info.error = {ErrorKind::kNameTooLong, 0};
+      return info;
+    }
+    DWORD attributes = GetFileAttributesA(directory);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return info;
+    info.kind = attributes & FILE_ATTRIBUTE_DIRECTORY ? FileKind::kDirectory
+                                                      : FileKind::kRegular;
+    return info;
+  }
+
+  std::intptr_t Execute(const char* name, const char* params,
+                        const char* directory) override {
+    return reinterpret_cast<INT_PTR>(ShellExecuteA(
+        nullptr, nullptr, name, params, directory, SW_SHOWNORMAL));
   }
 
   std::string_view ModuleFileName() override {
@@ -282,7 +279,6 @@ class NativePlatform final : public Platform {
  private:
   WindowsFile file_;
   ClockGuard clock_;
-  WindowsShell shell_;
 };
 
 NativePlatform g_native;

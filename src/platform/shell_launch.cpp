@@ -63,10 +63,6 @@ std::size_t ShellLineSize(std::string_view command, std::string_view name,
 
 // ShellExecute's result: above 32 a success, else an error code.
 OsError FromShellResult(std::intptr_t code) {
-  struct Meaning {
-    std::intptr_t code;
-    ErrorKind kind;
-  };
   static constexpr Meaning kMeanings[] = {
       {0, ErrorKind::kOutOfMemory},        // out of memory or resources
       {2, ErrorKind::kFileNotFound},       // ERROR_FILE_NOT_FOUND
@@ -78,11 +74,7 @@ OsError FromShellResult(std::intptr_t code) {
       {27, ErrorKind::kNoAssociation},     // SE_ERR_ASSOCINCOMPLETE
       {31, ErrorKind::kNoAssociation},     // SE_ERR_NOASSOC
   };
-  if (code > 32) return {};
-  for (const Meaning& meaning : kMeanings) {
-    if (meaning.code == code) return {meaning.kind, static_cast<long>(code)};
-  }
-  return {ErrorKind::kOther, static_cast<long>(code)};
+  return code > 32 ? OsError{} : Lookup(static_cast<long>(code), kMeanings);
 }
 
 constexpr std::size_t kLongestBatchLine = 8192;  // cmd.exe's, with the NUL

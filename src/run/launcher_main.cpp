@@ -6,7 +6,7 @@
 #include "launch/countdown.h"
 #include "settings/settings.h"
 
-std::string_view FirstArgument(const platform::ArgumentList& arguments) {
+std::string_view FirstArgument(const ArgumentList& arguments) {
   for (int i = 1; i < arguments.count; ++i) {
     std::string_view argument(arguments.values[i]);
     if (!argument.empty()) return argument;
@@ -14,7 +14,7 @@ std::string_view FirstArgument(const platform::ArgumentList& arguments) {
   return {};
 }
 
-int LauncherMain(const platform::ArgumentList& arguments) {
+int LauncherMain(const ArgumentList& arguments) {
   ConsoleOutput& out = ConsoleOut();
   Switch asked = ReadSwitch(FirstArgument(arguments), TOLVARIN_GNU_RULE);
   if (asked == Switch::kVersion) {

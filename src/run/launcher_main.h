@@ -6,7 +6,7 @@
 
 /// The first argument after the program's name, or empty when there is
 /// none. An empty entry is an empty quoted argument, which never counts.
-std::string_view FirstArgument(const platform::ArgumentList& arguments);
+std::string_view FirstArgument(const ArgumentList& arguments);
 
 enum class Switch { kNone, kHelp, kVersion };
 
@@ -19,4 +19,4 @@ inline Switch ReadSwitch(std::string_view argument, bool gnu_rule) {
 }
 
 /// The whole run, with the screen each ending calls for; the exit code.
-int LauncherMain(const platform::ArgumentList& arguments);
+int LauncherMain(const ArgumentList& arguments);

@@ -25,41 +25,28 @@ bool IntegerScanner::FeedByte(char byte) {
     ended_ = true;
     return true;
   }
-  switch (state_) {
-    case State::kBlanks:
-      if (byte == ' ') return true;
-      if (byte == '$') {
-        state_ = State::kDollar;
-        return true;
-      }
-      if (byte == '-' || byte == '+') {
-        negative_ = byte == '-';
-        state_ = State::kSign;
-        return true;
-      }
-      [[fallthrough]];
-    case State::kSign:
-    case State::kDecimal: {
-      if (byte < '0' || byte > '9') return false;
-      state_ = State::kDecimal;
-      auto digit = static_cast<std::uint32_t>(byte - '0');
-      if (value_ > (kDecimalLimit - digit) / 10) return false;
-      value_ = value_ * 10 + digit;
+  if (state_ == State::kBlanks) {
+    if (byte == ' ') return true;
+    if (byte == '$' || byte == '-' || byte == '+') {
+      state_ = byte == '$' ? State::kDollar : State::kSign;
+      negative_ = byte == '-';
       return true;
     }
-    case State::kDollar:
-    case State::kHex: {
-      int digit = HexDigitValue(byte);
-      if (digit < 0) return false;
-      state_ = State::kHex;
-      if (hex_digits_ > 0 || digit != 0) ++hex_digits_;
-      value_ = value_ << 4 | static_cast<std::uint32_t>(digit);
-      return hex_digits_ <= 8;
-    }
-    case State::kRejected:
-      break;
   }
-  return false;
+  if (state_ == State::kDollar || state_ == State::kHex) {
+    int digit = HexDigitValue(byte);
+    if (digit < 0) return false;
+    state_ = State::kHex;
+    if (hex_digits_ > 0 || digit != 0) ++hex_digits_;
+    value_ = value_ << 4 | static_cast<std::uint32_t>(digit);
+    return hex_digits_ <= 8;
+  }
+  if (byte < '0' || byte > '9') return false;
+  state_ = State::kDecimal;
+  auto digit = static_cast<std::uint32_t>(byte - '0');
+  if (value_ > (kDecimalLimit - digit) / 10) return false;
+  value_ = value_ * 10 + digit;
+  return true;
 }
 
 std::optional<std::int32_t> IntegerScanner::Result() const {

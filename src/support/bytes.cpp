@@ -7,6 +7,13 @@
 
 namespace {
 OutOfMemoryHandler g_out_of_memory = nullptr;
+
+void* ReallocateOrReport(void* memory, std::size_t count, std::size_t size) {
+  if (size != 0 && count > SIZE_MAX / size) OutOfMemory();
+  void* resized = std::realloc(memory, count * size > 0 ? count * size : 1);
+  if (!resized) OutOfMemory();
+  return resized;
+}
 }  // namespace
 
 OutOfMemoryHandler SetOutOfMemoryHandler(OutOfMemoryHandler handler) {
@@ -20,13 +27,6 @@ void OutOfMemory() {
 
 void* AllocateOrReport(std::size_t count, std::size_t size) {
   return ReallocateOrReport(nullptr, count, size);
-}
-
-void* ReallocateOrReport(void* memory, std::size_t count, std::size_t size) {
-  if (size != 0 && count > SIZE_MAX / size) OutOfMemory();
-  void* resized = std::realloc(memory, count * size > 0 ? count * size : 1);
-  if (!resized) OutOfMemory();
-  return resized;
 }
 
 void Release(void* memory) { std::free(memory); }

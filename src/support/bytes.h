@@ -17,8 +17,6 @@ OutOfMemoryHandler SetOutOfMemoryHandler(OutOfMemoryHandler handler);
 
 /// Memory for `count` objects of `size` bytes, or the out-of-memory report.
 void* AllocateOrReport(std::size_t count, std::size_t size);
-/// Resizes `memory` to `count` objects of `size` bytes, or reports.
-void* ReallocateOrReport(void* memory, std::size_t count, std::size_t size);
 void Release(void* memory);
 
 /// A growable byte string, always followed by a NUL so c_str() is free.

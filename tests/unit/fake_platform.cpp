@@ -112,7 +112,7 @@ Argv::Argv(std::initializer_list<std::string> arguments) : strings_(arguments) {
   values_.push_back(nullptr);
 }
 
-Argv::operator platform::ArgumentList() const {
+Argv::operator ArgumentList() const {
   return {static_cast<int>(strings_.size()), values_.data()};
 }
 

@@ -141,7 +141,7 @@ class FakeOsTest : public ::testing::Test {
 class Argv {
  public:
   Argv(std::initializer_list<std::string> arguments);
-  operator platform::ArgumentList() const;
+  operator ArgumentList() const;
 
  private:
   std::vector<std::string> strings_;
