@@ -8,9 +8,10 @@ group (the timing cases) one after another, after the rest. Prints each
 failed case with what differed, the reasons for skips once each, and ends
 with "N passed, N failed, N skipped"; exits 1 when a case failed.
 
-A filter that matches no case of the group run exits 125, which CTest
+A filter that matches no case of the groups run exits 125, which CTest
 reports as a skip; one that matches no case of any group exits 1, so a
 mistyped TOLVARIN_CASE fails instead of passing with nothing run.
+TOLVARIN_GROUP narrows the groups run to one alike.
 """
 
 import argparse
@@ -41,7 +42,9 @@ def parse_args():
                              "the cases run in a copy, PREFIX.GROUP (PREFIX.all)")
     parser.add_argument("--make-prefix", action="store_true",
                         help="only make the template Wine prefix")
-    parser.add_argument("--group", help="run only this group of cases")
+    parser.add_argument("--group", action="append",
+                        help="run only this group of cases; given again, these groups "
+                             "(the environment's TOLVARIN_GROUP narrows them to one)")
     parser.add_argument("--list-groups", action="store_true",
                         help="print the groups, one a line, a serial one followed by "
                              "' serial', and stop")
@@ -61,14 +64,19 @@ def parse_args():
     listing = args.list_groups or args.list_cases
     if not listing and not (args.program and args.recorder):
         parser.error("--program and --recorder are needed")
-    if args.group and args.group not in cases.GROUPS:
-        parser.error(f"no group {args.group!r}; there are: {' '.join(cases.GROUPS)}")
+    # Named on the command line or through CTest: a group that is none is a typo.
+    narrowed = os.environ.get("TOLVARIN_GROUP", "")
+    for group in (args.group or []) + ([narrowed] if narrowed else []):
+        if group not in cases.GROUPS:
+            parser.error(f"no group {group!r}; there are: {' '.join(cases.GROUPS)}")
+    args.groups = [group for group in args.group or cases.GROUPS
+                   if not narrowed or group == narrowed]
     return args
 
 
 def selected(args):
     return [case for case in cases.ALL
-            if (not args.group or case.group == args.group)
+            if case.group in args.groups
             and args.filter in case.name
             and not (args.skip_slow and case.slow)]
 
@@ -119,7 +127,7 @@ def main():
         cmdrun=os.path.abspath(args.cmdrun) if args.cmdrun else None,
         wine=args.wine or None,
         template=template,
-        prefix=f"{template}.{args.group or 'all'}" if windows else None,
+        prefix=f"{template}.{'-'.join(args.group or ['all'])}" if windows else None,
     )
     if args.make_prefix:
         if windows:
@@ -134,8 +142,12 @@ def main():
             print(f"error: no case in any group matches {args.filter!r} "
                   "(run.py --list-cases lists them)")
             return 1
-        # A filter run through ctest reaches every group; the others run it.
-        print(f"SKIP: no case of this group matches {args.filter!r}")
+        # A filter or group given through ctest reaches every test; the
+        # others run it.
+        if args.groups:
+            print(f"SKIP: no case of {' '.join(args.groups)} matches {args.filter!r}")
+        else:
+            print("SKIP: TOLVARIN_GROUP is none of this run's groups")
         return 125
     counts = collections.Counter()
     skips = collections.defaultdict(list)
