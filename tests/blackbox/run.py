@@ -110,6 +110,14 @@ def main():
             print(f"{case.group}: {case.name}")
         return 0
     windows = args.program.lower().endswith(".exe")
+    # A native build's cases work in memory where it is mounted to run
+    # programs from, unless TMPDIR says otherwise: a sparse GiB read from a
+    # disk first fills the page cache, seconds of system time a case. (Wine
+    # finds no association for a shortcut under Z:\dev.)
+    shm = "/dev/shm"
+    if (not windows and "TMPDIR" not in os.environ and os.access(shm, os.W_OK)
+            and not os.statvfs(shm).f_flag & os.ST_NOEXEC):
+        tempfile.tempdir = shm
     if windows and not args.wine:
         print("SKIP: no Wine loader for this build")
         return 125
