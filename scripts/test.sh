@@ -15,10 +15,10 @@ started=$SECONDS
 bash scripts/install-deps.sh --all
 bash scripts/install-wine32.sh
 
-# What runs beside what: two steps at a time, for two cores, taken in this
-# order as each one ends. The i686 suite runs under qemu and is the
-# longest, so it starts first; the native tree comes beside it, and with it
-# the lint and the timing cases, which mostly wait.
+# What runs beside what: three steps at a time on two cores, as each step
+# waits now and then (Wine's set-up, the timing cases), taken in this order
+# as each one ends. The i686 suite runs under qemu and is the longest, so
+# it starts first; the native tree and its lint come beside it.
 steps=(win32 native asan win64 release fuzz)
 
 # run_step STEP: its output to $logs/STEP.log; its CPU seconds and wall
@@ -48,7 +48,7 @@ trap 'exit 130' INT TERM
 set -m
 running=0
 for step in "${steps[@]}"; do
-  if ((running == 2)); then
+  if ((running == 3)); then
     wait -n || true
     running=$((running - 1))
   fi
