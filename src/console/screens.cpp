@@ -2,6 +2,7 @@
 
 #include "console/console_out.h"
 #include "platform/platform.h"
+#include "support/text.h"
 
 namespace {
 
@@ -33,8 +34,6 @@ constexpr std::string_view kEnterPromptUtf8 =
     "      \u250C\u2500\u2500\u2500\u2500\u2500\u2510\r\n"
     "Press \u2502Enter\u2502 to close this window...\r\n"
     "      \u2514\u2500\u2500\u2500\u2500\u2500\u2518\r\n";
-
-constexpr char kCtrlZ = 0x1A;
 
 }  // namespace
 

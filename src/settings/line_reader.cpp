@@ -8,7 +8,6 @@ namespace {
 
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
-constexpr char kCtrlZ = 0x1A;
 
 }  // namespace
 

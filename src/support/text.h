@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <string_view>
 
+/// DOS's end of text, in a file and typed at a prompt alike.
+constexpr char kCtrlZ = 0x1A;
+
 /// The first `count` bytes of `text`, or all of it when it is shorter.
 inline std::string_view Head(std::string_view text, std::size_t count) {
   return std::string_view(text.data(),
