@@ -48,12 +48,6 @@ void ShowHelp() {
   PressEnter();
 }
 
-void ShowError(std::string_view message) {
-  BeginErrorScreen();
-  ConsoleOut().Write(message);
-  FinishErrorScreen();
-}
-
 void BeginErrorScreen() { ConsoleOut().Write("\r\nERROR:  "); }
 
 void FinishErrorScreen() {

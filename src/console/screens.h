@@ -6,9 +6,8 @@
 void WriteBanner();
 /// The settings file format, then the Enter prompt.
 void ShowHelp();
-/// "ERROR:" and `message`, then the Enter prompt.
-void ShowError(std::string_view message);
-/// The error screen around a message written in pieces between them.
+/// The error screen: "ERROR:", then the message written between these,
+/// then the Enter prompt.
 void BeginErrorScreen();
 void FinishErrorScreen();
 /// Writes the prompt and all that is buffered, then waits for a line.

@@ -48,7 +48,9 @@ TEST_F(ScreensTest, ErrorContinuesOpenLineThenWaitsForEnter) {
   FakePlatform& fake = NewFake();
   fake.input = "\r\n";
   ConsoleOut().Write(kReading);
-  ShowError(kNotFound);
+  BeginErrorScreen();
+  ConsoleOut().Write(kNotFound);
+  FinishErrorScreen();
   EXPECT_EQ(fake.output, kReading + ErrorScreen(kNotFound));
   EXPECT_EQ(fake.input_taken, 2u);
 }
@@ -56,7 +58,9 @@ TEST_F(ScreensTest, ErrorContinuesOpenLineThenWaitsForEnter) {
 TEST_F(ScreensTest, ErrorMessageBytesPassUnchanged) {
   FakePlatform& fake = NewFake();
   const std::string message("\xFF\0\x1A", 3);
-  ShowError(message);
+  BeginErrorScreen();
+  ConsoleOut().Write(message);
+  FinishErrorScreen();
   EXPECT_EQ(fake.output, ErrorScreen(message));
 }
 

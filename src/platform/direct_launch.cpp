@@ -1,7 +1,6 @@
 #include "platform/direct_launch.h"
 
 #include <cstring>
-#include <string_view>
 
 #include "platform/directory_check.h"
 #include "support/bytes.h"
@@ -12,6 +11,8 @@ namespace platform {
 namespace {
 
 constexpr std::string_view kDefaultPath = "/usr/local/bin:/usr/bin:/bin";
+constexpr std::string_view kSchemeBytes =
+    "+-.0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
 bool IsLetter(char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 
@@ -164,15 +165,9 @@ bool LooksLikeUrl(std::string_view name) {
   if (Head(name, 7) == "mailto:") return true;
   std::size_t separator = name.find("://");
   // A scheme starts with a letter: "--help://x" is no option to the opener.
-  if (separator == std::string_view::npos || !IsLetter(name[0])) return false;
-  for (std::size_t i = 1; i < separator; ++i) {
-    char c = name[i];
-    if (!IsLetter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' &&
-        c != '.') {
-      return false;
-    }
-  }
-  return true;
+  return separator != std::string_view::npos && IsLetter(name[0]) &&
+         Head(name, separator).find_first_not_of(kSchemeBytes) ==
+             std::string_view::npos;
 }
 
 OsError LaunchDirectly(DirectSystem& os, const Surroundings& here,

@@ -65,8 +65,7 @@ ReadResult ReadFrom(int fd, char* buffer, std::size_t size) {
     ssize_t count = read(fd, buffer, size);
     if (count >= 0) return {static_cast<std::size_t>(count), false};
     if (TryAgain(fd, POLLIN)) continue;
-    if (errno == EPIPE) return {};
-    return {0, true};
+    return {0, errno != EPIPE};
   }
 }
 
@@ -176,13 +175,10 @@ class NativePlatform final : public Platform, public DirectSystem {
 
   OsError Launch(const char* name, const char* params,
                  const char* directory) override {
-    Surroundings here;
     // Allocated to fit however deep (glibc and musl); null when unknown.
     char* working_directory = getcwd(nullptr, 0);
-    here.working_directory = working_directory;
-    here.path_variable = std::getenv("PATH");
-    here.argument_space = LaunchLimit();
-    here.input_is_terminal = isatty(STDIN_FILENO) == 1;
+    Surroundings here{working_directory, std::getenv("PATH"), launch_limit,
+                      isatty(STDIN_FILENO) == 1};
     OsError result = LaunchDirectly(*this, here, name, params, directory);
     std::free(working_directory);
     return result;
@@ -215,13 +211,11 @@ class NativePlatform final : public Platform, public DirectSystem {
     }
     file.device = info.st_dev;
     file.inode = info.st_ino;
-    if (S_ISREG(info.st_mode)) {
-      file.kind = FileKind::kRegular;
-      file.executable = (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
-    } else {
-      file.kind =
-          S_ISDIR(info.st_mode) ? FileKind::kDirectory : FileKind::kOther;
-    }
+    bool regular = S_ISREG(info.st_mode);
+    file.kind = regular                 ? FileKind::kRegular
+                : S_ISDIR(info.st_mode) ? FileKind::kDirectory
+                                        : FileKind::kOther;
+    file.executable = regular && (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH));
     return file;
   }
 

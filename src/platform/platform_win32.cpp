@@ -27,8 +27,7 @@ ReadResult ReadHandle(HANDLE handle, char* buffer, std::size_t size) {
   if (ReadFile(handle, buffer, static_cast<DWORD>(size), &count, nullptr)) {
     return {count, false};
   }
-  if (GetLastError() == ERROR_BROKEN_PIPE) return {};
-  return {0, true};
+  return {0, GetLastError() != ERROR_BROKEN_PIPE};
 }
 
 class WindowsFile final : public File {

@@ -31,7 +31,9 @@ int LauncherMain(const ArgumentList& arguments) {
   SettingsRead read = ReadSettings();
   switch (read.outcome) {
     case SettingsOutcome::kNotFound:
-      ShowError("Tolvarin.ini not found!");
+      BeginErrorScreen();
+      out.Write("Tolvarin.ini not found!");
+      FinishErrorScreen();
       return 0;
     case SettingsOutcome::kNotAnInteger:
       ReportUnhandledError({"EConvertError", read.message, read.raised_at});

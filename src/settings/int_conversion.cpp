@@ -49,16 +49,12 @@ bool IntegerScanner::FeedByte(char byte) {
   return true;
 }
 
+// Nothing but blanks, a sign or "$" does not convert.
 std::optional<std::int32_t> IntegerScanner::Result() const {
-  switch (state_) {
-    case State::kDecimal:
-      return negative_ ? -static_cast<std::int32_t>(value_)
-                       : static_cast<std::int32_t>(value_);
-    case State::kHex:
-      return static_cast<std::int32_t>(value_);
-    default:  // nothing but blanks, a sign or "$", or rejected
-      return std::nullopt;
-  }
+  if (state_ == State::kHex) return static_cast<std::int32_t>(value_);
+  if (state_ != State::kDecimal) return std::nullopt;
+  auto value = static_cast<std::int32_t>(value_);
+  return negative_ ? -value : value;
 }
 
 std::optional<std::int32_t> ConvertInteger(std::string_view text) {

@@ -1,15 +1,9 @@
 #include "settings/line_reader.h"
 
-#include <cstring>
+#include <algorithm>
+#include <utility>
 
 #include "support/text.h"
-
-namespace {
-
-constexpr char kCr = '\r';
-constexpr char kLf = '\n';
-
-}  // namespace
 
 LineReader::LineReader(ByteSource& source, std::size_t block_size)
     : source_(source), block_(block_size > 0 ? block_size : 1) {}
@@ -25,10 +19,8 @@ bool LineReader::FillBlock() {
   next_ = 0;
   size_ = result.count;
   // Looked for once a block rather than once a line.
-  const void* ctrl_z = std::memchr(block_.data(), kCtrlZ, size_);
-  text_end_ = ctrl_z ? static_cast<std::size_t>(
-                           static_cast<const char*>(ctrl_z) - block_.data())
-                     : size_;
+  std::string_view block(block_.data(), size_);
+  text_end_ = Head(block, block.find(kCtrlZ)).size();
   return true;
 }
 
@@ -39,28 +31,16 @@ bool LineReader::NextPiece(std::string_view& piece) {
       ended_ = true;
       break;
     }
-    const char* begin = block_.data() + next_;
-    if (skip_lf_) {
-      skip_lf_ = false;
-      if (*begin == kLf) {
-        ++next_;
-        continue;
-      }
-    }
-    const char* end = block_.data() + text_end_;
-    const void* cr =
-        std::memchr(begin, kCr, static_cast<std::size_t>(end - begin));
-    const char* stop = cr ? static_cast<const char*>(cr) : end;
-    next_ = static_cast<std::size_t>(stop - block_.data());
-    if (cr) {
+    if (std::exchange(skip_lf_, false) && block_[next_] == '\n') {
       ++next_;
-      skip_lf_ = true;
-      line_done_ = true;
+      continue;
     }
-    if (stop > begin) {
-      piece = std::string_view(begin, static_cast<std::size_t>(stop - begin));
-      return true;
-    }
+    std::string_view text(block_.data(), text_end_);
+    std::size_t stop = std::min(text.find('\r', next_), text_end_);
+    piece = std::string_view(text.data() + next_, stop - next_);
+    line_done_ = skip_lf_ = stop < text_end_;
+    next_ = line_done_ ? stop + 1 : stop;
+    if (!piece.empty()) return true;
   }
   line_done_ = false;
   return false;

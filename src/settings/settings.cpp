@@ -7,9 +7,7 @@
 
 #include "console/console_out.h"
 #include "console/report.h"
-#include "platform/platform.h"
 #include "settings/int_conversion.h"
-#include "settings/line_reader.h"
 #include "support/text.h"
 
 namespace {
@@ -80,9 +78,7 @@ platform::File* OpenSettingsFile() {
                        static_cast<const char*>(b));
   });
   for (std::size_t i = 0; i < count; ++i) {
-    if (platform::File* file = os.OpenFile(&spellings[i * kSize])) {
-      return file;
-    }
+    if (platform::File* file = os.OpenFile(&spellings[i * kSize])) return file;
   }
   return nullptr;
 }

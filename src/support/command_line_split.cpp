@@ -1,5 +1,6 @@
 #include "support/command_line_split.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "support/text.h"
@@ -22,8 +23,7 @@ TokenCount SplitCommandLine(std::string_view line, char* out) {
     std::size_t token_size = 0;
     while (at < end && !IsSeparator(line[at])) {
       if (line[at] == '"') {
-        std::size_t close = at + 1;
-        while (close < end && line[close] != '"') ++close;
+        std::size_t close = std::min(line.find('"', at + 1), end);
         std::size_t stretch = close - at - 1;
         if (out)
           std::memcpy(out + count.bytes + token_size, &line[at + 1], stretch);
