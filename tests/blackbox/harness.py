@@ -81,8 +81,12 @@ def in_private_mounts(script):
 
 def reg_add(target, key, *value, view=None):
     """Sets a value in the prefix's registry: /ve for the default one, or
-    /v NAME; then /d DATA. VIEW: "/reg:32" or "/reg:64" for one view."""
-    subprocess.run([target.wine, "reg", "add", key, *value, "/f", *([view] if view else [])],
+    /v NAME; then /d DATA. VIEW: "/reg:32" or "/reg:64", by default the
+    program's. The 64-bit reg.exe writes either, and runs without qemu,
+    where a 32-bit one costs some 0.4 s of CPU."""
+    wine64 = os.path.join(os.path.dirname(target.wine), "wine64")
+    view = view or ("/reg:64" if target.wine == wine64 else "/reg:32")
+    subprocess.run([wine64, "reg", "add", key, *value, "/f", view],
                    env=target.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, timeout=120, check=True)
 
