@@ -13,7 +13,7 @@ using platform::ErrorKind;
 using platform::FileKind;
 using platform::OsError;
 using platform::PathInfo;
-using Argv = std::vector<std::string>;
+using Words = std::vector<std::string>;
 
 // Files by the exact path they are looked at by, relative ones from our
 // working directory; the same file by two names shares its inode.
@@ -21,7 +21,7 @@ class FakeSystem final : public platform::DirectSystem {
  public:
   struct Started {
     std::string path;
-    Argv argv;
+    Words argv;
     std::string directory;
     bool through_here;
     bool detach_input;
@@ -114,7 +114,7 @@ TEST_F(DirectLaunchTest, EachNameTakesItsRoute) {
     const char* params;
     const char* directory;
     std::string path;  // what is started
-    Argv argv;
+    Words argv;
   };
   const Row rows[] = {
       {"found on PATH",
@@ -245,7 +245,7 @@ TEST_F(DirectLaunchTest, PathDecidesWhatIsStartedFromWhere) {
     const char* path_variable;  // unset when null
     const char* program;
     std::string path;  // what is started
-    Argv argv;
+    Words argv;
   };
   const Row rows[] = {
       {"unset: /usr/local/bin first",

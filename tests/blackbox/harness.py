@@ -82,11 +82,9 @@ def in_private_mounts(script):
 def reg_add(target, key, *value, view=None):
     """Sets a value in the prefix's registry: /ve for the default one, or
     /v NAME; then /d DATA. VIEW: "/reg:32" or "/reg:64", by default the
-    program's. The 64-bit reg.exe writes either, and runs without qemu,
-    where a 32-bit one costs some 0.4 s of CPU."""
-    wine64 = os.path.join(os.path.dirname(target.wine), "wine64")
-    view = view or ("/reg:64" if target.wine == wine64 else "/reg:32")
-    subprocess.run([wine64, "reg", "add", key, *value, "/f", view],
+    program's. The 64-bit reg.exe writes either."""
+    view = view or ("/reg:64" if target.wine == target.wine64 else "/reg:32")
+    subprocess.run([target.wine64, "reg", "add", key, *value, "/f", view],
                    env=target.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, timeout=120, check=True)
 
@@ -117,6 +115,10 @@ class Target:
         self.recorder = recorder
         self.cmdrun = cmdrun
         self.wine = wine
+        # The 64-bit loader, for the 64-bit helpers and Wine's own tools:
+        # started by the 32-bit one, each would cost some 0.6 s of CPU under
+        # qemu before it handed over.
+        self.wine64 = wine and os.path.join(os.path.dirname(wine), "wine64")
         self.template = template
         self.wineprefix = prefix or template
         self.windows = wine is not None
@@ -244,7 +246,7 @@ class Target:
             return [self.wine, self.program, *args]
         if raw is None:
             raw = b'"' + self.module.encode() + b'"'
-        command = [self.wine, self.cmdrun, windows_path(self.program), raw.hex()]
+        command = [self.wine64, self.cmdrun, windows_path(self.program), raw.hex()]
         if hold is not None:
             command.append(hold)
         return command
