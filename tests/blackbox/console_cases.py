@@ -293,7 +293,7 @@ def _(ctx):
     if not ctx.windows:
         raise Skip("a console's code page is Windows'; natively the locale decides")
     exe = harness.windows_path(ctx.target.program)
-    command = [ctx.target.wine, "cmd", "/c", f"chcp 65001 >nul & {exe} ?"]
+    command = [ctx.target.wine64, "cmd", "/c", f"chcp 65001 >nul & {exe} ?"]
     box = ["      \u250c\u2500\u2500\u2500\u2500\u2500\u2510",
            "Press \u2502Enter\u2502 to close this window...",
            "      \u2514\u2500\u2500\u2500\u2500\u2500\u2518"]
