@@ -84,9 +84,12 @@ def reg_add(target, key, *value, view=None):
     /v NAME; then /d DATA. VIEW: "/reg:32" or "/reg:64", by default the
     program's. The 64-bit reg.exe writes either."""
     view = view or ("/reg:64" if target.wine == target.wine64 else "/reg:32")
-    subprocess.run([target.wine64, "reg", "add", key, *value, "/f", view],
-                   env=target.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, timeout=120, check=True)
+    done = subprocess.run([target.wine64, "reg", "add", key, *value, "/f", view],
+                          env=target.env, stdin=subprocess.DEVNULL, capture_output=True,
+                          timeout=120)
+    # Its own words, should it fail: it once did, rarely, under load.
+    check(done.returncode == 0, f"reg add {key} exited {done.returncode}: "
+                                f"{(done.stdout + done.stderr).decode(errors='replace')!r}")
 
 
 def pids_with_environment(entry):
