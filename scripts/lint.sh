@@ -59,8 +59,9 @@ program = [e["file"] for e in entries
 with open(f"{out}/program.cpp", "w") as unity:
     unity.writelines(f'#include "{path}"  // NOLINT(bugprone-suspicious-include)\n'
                      for path in program)
-linted = [e for e in entries
-          if re.match(re.escape(root) + r"/(?!tests/unit/)(tests|bench)/", e["file"])]
+# Once a file: the layers' link checks all build one.
+linted = list({e["file"]: e for e in entries
+               if re.match(re.escape(root) + r"/(?!tests/unit/)(tests|bench)/", e["file"])}.values())
 def like_model(path, extra=""):
     return dict(model, file=path,
                 command=model["command"].replace(model["file"], path) + extra)

@@ -57,11 +57,14 @@ class Terminal:
             "set-option", "-g", "remain-on-exit", "on", ";",
             "new-session", "-d", "-x", "100", "-y", "50", "-c", ctx.workdir, *command, ";",
             "pipe-pane", "-O", "cat >" + shlex.quote(self.raw_path))
-        server = self._tmux("display-message", "-p", "#{pid}").stdout.strip()
-        if started.returncode != 0 or not server.isdigit():
+        pids = self._tmux("display-message", "-p", "#{pid} #{pane_pid}").stdout.split()
+        if started.returncode != 0 or len(pids) != 2 or not all(map(bytes.isdigit, pids)):
             self.close()
             raise CaseFailed(f"tmux did not start: {started.stderr!r}")
-        self.server = int(server)
+        self.server, self.pane_pid = map(int, pids)
+        # A look through tmux costs a client's start: the waits below poll
+        # the pane's process and output file first, which cost a read.
+        self.captured = None, []
 
     def __enter__(self):
         return self
@@ -77,9 +80,16 @@ class Terminal:
         """The pane's lines as shown, from the first one written, without
         trailing blanks, tmux's note under a pane whose program ended and
         the empty lines below the last text."""
-        # From the start of the history: the note scrolls the pane a line.
-        shown = self._tmux("capture-pane", "-p", "-S", "-").stdout.decode("utf-8", "replace")
-        return trimmed(line for line in shown.split("\n") if not line.startswith(DEAD_PANE))
+        # Only bytes from the program change it, and tmux draws them before
+        # pipe-pane hands them on: the last capture holds while the raw file
+        # keeps its size.
+        size = len(self.raw())
+        if self.captured[0] != size:
+            # From the start of the history: the note scrolls the pane a line.
+            shown = self._tmux("capture-pane", "-p", "-S", "-").stdout.decode("utf-8", "replace")
+            self.captured = size, trimmed(line for line in shown.split("\n")
+                                          if not line.startswith(DEAD_PANE))
+        return self.captured[1]
 
     def raw(self):
         """The bytes the terminal got from the program so far."""
@@ -96,6 +106,12 @@ class Terminal:
     def ended(self):
         """None while the program runs; then its exit status and the signal
         that ended it, either None."""
+        try:
+            with open(f"/proc/{self.pane_pid}/stat", "rb") as stat:
+                if stat.read().rsplit(b")", 1)[1].split()[0] != b"Z":
+                    return None
+        except OSError:
+            pass  # reaped: tmux has the status
         out = self._tmux("display-message", "-p",
                          "#{pane_dead} #{pane_dead_status} #{pane_dead_signal}")
         dead, _, rest = out.stdout.decode().strip().partition(" ")
@@ -134,13 +150,12 @@ class Terminal:
         number = READ_SYSCALL.get(os.uname().machine)
         if number is None:
             raise Skip(f"read(2)'s number on {os.uname().machine} is not listed here")
-        pid = self._tmux("display-message", "-p", "#{pane_pid}").stdout.decode().strip()
         tty = self._tmux("display-message", "-p", "#{pane_tty}").stdout.decode().strip()
         fd = os.open(tty, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
 
         def blocked():
             try:
-                with open(f"/proc/{pid}/syscall") as syscall:
+                with open(f"/proc/{self.pane_pid}/syscall") as syscall:
                     fields = syscall.read().split()
             except OSError:
                 return True  # gone: ended() says so below

@@ -133,7 +133,9 @@ class Target:
             self.env.update(
                 WINEPREFIX=self.wineprefix,
                 WINEDEBUG="-all",
-                WINEDLLOVERRIDES="mscoree,mshtml=",
+                # No Mono or Gecko to offer, and no menus or file types
+                # written into the user's desktop for the prefix's programs.
+                WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d",
             )
 
     def describe(self):

@@ -33,6 +33,11 @@ if [ "${I386_NAMESPACE_INNER:-}" = 1 ]; then
     printf '%s' ":i386:M::$magic:$mask:$QEMU_I386:F" >"$dir/register" 2>/dev/null \
         || fail "cannot register i386 with binfmt_misc"
     unset QEMU_I386
+    # Wine's 32-bit loader starts itself again through a preloader, which
+    # sets address space aside before the libraries load: under qemu, a
+    # second emulator start for each Wine process. Wine runs without it
+    # where it has none, and so do these tests.
+    export WINELOADERNOEXEC=1
 
     # COMMAND runs as a child, not as PID 1: it keeps normal signal
     # behaviour, and this shell reaps the daemons and launched programs that
