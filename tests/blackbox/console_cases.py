@@ -81,14 +81,14 @@ class Terminal:
         trailing blanks, tmux's note under a pane whose program ended and
         the empty lines below the last text."""
         # Only bytes from the program change it, and tmux draws them before
-        # pipe-pane hands them on: the last capture holds while the raw file
-        # keeps its size.
-        size = len(self.raw())
-        if self.captured[0] != size:
+        # pipe-pane hands them on: a capture holds while the raw file keeps
+        # its size, and for a second at most, so a stalled pipe hides nothing.
+        key = len(self.raw()), int(time.monotonic())
+        if self.captured[0] != key:
             # From the start of the history: the note scrolls the pane a line.
             shown = self._tmux("capture-pane", "-p", "-S", "-").stdout.decode("utf-8", "replace")
-            self.captured = size, trimmed(line for line in shown.split("\n")
-                                          if not line.startswith(DEAD_PANE))
+            self.captured = key, trimmed(line for line in shown.split("\n")
+                                         if not line.startswith(DEAD_PANE))
         return self.captured[1]
 
     def raw(self):
@@ -268,8 +268,8 @@ def wait_output(ctx, term, expected):
         term.wait("the expected output", lambda: shown() == want)
     except CaseFailed:
         if ctx.windows:
-            raise CaseFailed("the screen differs (- expected, + actual):\n"
-                             + diff(want, shown()))
+            raise CaseFailed(f"the screen differs (- expected, + actual; the terminal got "
+                             f"{len(term.raw())} bytes):\n" + diff(want, shown()))
         raise CaseFailed("the bytes differ (- expected, + actual):\n"
                          + diff(want.split(b"\n"), shown().split(b"\n")))
 
