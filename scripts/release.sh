@@ -4,7 +4,7 @@
 #  1. builds the two release trees, the presets release-win32 and
 #     release-native (the presets' flags, no tests), in build/release/;
 #  2. packs them and checks the packages as a user gets them
-#     (tests/package/check_packages.sh);
+#     (tests/package/check_packages.sh), beside step 3;
 #  3. builds and packs them again from a copy of the tree at another path,
 #     build/release/again, later, and compares the exe, the ZIP and the .deb
 #     byte for byte: no path or time may leak into a release.
@@ -26,18 +26,23 @@ fail() {
   exit 1
 }
 
-# build SOURCE_DIR BUILD_DIR [CMAKE ARGS...]: both release trees, in
-# BUILD_DIR/win32 and BUILD_DIR/native, packed into BUILD_DIR/packages.
+# build SOURCE_DIR BUILD_DIR [CMAKE ARGS...]: both release trees, side by
+# side (configuring and linking keep a core each), in BUILD_DIR/win32 and
+# BUILD_DIR/native.
 build() {
-  local source=$1 dir=$2 preset
+  local source=$1 dir=$2 preset builds=()
   shift 2
   for preset in win32 native; do
-    if [[ ! -f $dir/$preset/CMakeCache.txt ]]; then
-      (cd "$source" && cmake --preset "release-$preset" -B "$dir/$preset" "$@") \
-        >>"$log" 2>&1 || fail "configuring release-$preset in $dir/$preset"
-    fi
-    cmake --build "$dir/$preset" >>"$log" 2>&1 || fail "building $dir/$preset"
+    (
+      if [[ ! -f $dir/$preset/CMakeCache.txt ]]; then
+        (cd "$source" && cmake --preset "release-$preset" -B "$dir/$preset" "$@") \
+          >>"$log" 2>&1 || fail "configuring release-$preset in $dir/$preset"
+      fi
+      cmake --build "$dir/$preset" >>"$log" 2>&1 || fail "building $dir/$preset"
+    ) &
+    builds+=($!)
   done
+  for preset in "${builds[@]}"; do wait "$preset" || exit 1; done
 }
 pack() {  # pack BUILD_DIR
   rm -rf "$1/packages"
@@ -67,8 +72,10 @@ fi
   pack "$out"
 )
 packed=$SECONDS
-checks=$(bash tests/package/check_packages.sh "$out/packages" "$out/native" "$out/win32" 2>&1) ||
-  { echo "$checks" | grep -v '^[0-9]* passed'; fail "the packages fail their checks"; }
+# The checks, one process mostly, run beside the second build.
+bash tests/package/check_packages.sh "$out/packages" "$out/native" "$out/win32" \
+  >"$out/checks.log" 2>&1 &
+checking=$!
 (
   unset SOURCE_DATE_EPOCH
   [[ -z $epoch ]] || export SOURCE_DATE_EPOCH=$epoch
@@ -77,6 +84,9 @@ checks=$(bash tests/package/check_packages.sh "$out/packages" "$out/native" "$ou
   while ((SECONDS - packed < 2)); do sleep 0.5; done
   pack "$again"
 )
+wait "$checking" ||
+  { grep -v '^[0-9]* passed' "$out/checks.log"; fail "the packages fail their checks"; }
+checks=$(<"$out/checks.log")
 
 different=()
 for file in win32/tolvarin.exe packages/tolvarin-*-win32.zip packages/tolvarin_*.deb; do
