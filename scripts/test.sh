@@ -18,8 +18,12 @@ bash scripts/install-wine32.sh
 # What runs beside what: three steps at a time on two cores, as each step
 # waits now and then (Wine's set-up, the timing cases), taken in this order
 # as each one ends. The i686 suite runs under qemu and is the longest, so
-# it starts first; the native tree and its lint come beside it.
+# it starts first; the native tree and its lint come beside it. A build
+# runs two jobs, not Ninja's four: three builds at once would put twelve
+# compilers on the two cores, and the switching between them costs more
+# than it gives.
 steps=(win32 native asan win64 release fuzz)
+export CMAKE_BUILD_PARALLEL_LEVEL=2
 
 # run_step STEP: its output to $logs/STEP.log; its CPU seconds and wall
 # seconds to $logs/STEP.times, and its exit status to $logs/STEP.status.
