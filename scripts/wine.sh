@@ -100,7 +100,7 @@ fi
 python3 "$source_dir/tests/blackbox/run.py" --make-prefix --program "$build/tolvarin.exe" \
   --recorder none --wine "$loader" --wineprefix "$prefix" >&2
 
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
 status=0
 "$loader" "$exe" "$@" || status=$?
 if [ "$preset" = win32 ]; then

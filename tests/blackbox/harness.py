@@ -133,9 +133,7 @@ class Target:
             self.env.update(
                 WINEPREFIX=self.wineprefix,
                 WINEDEBUG="-all",
-                # No Mono or Gecko to offer, and no menus or file types
-                # written into the user's desktop for the prefix's programs.
-                WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d",
+                WINEDLLOVERRIDES="mscoree,mshtml=",
             )
 
     def describe(self):
