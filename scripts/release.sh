@@ -30,7 +30,7 @@ fail() {
 # side (configuring and linking keep a core each), in BUILD_DIR/win32 and
 # BUILD_DIR/native.
 build() {
-  local source=$1 dir=$2 preset builds=()
+  local source=$1 dir=$2 preset build builds=()
   shift 2
   for preset in win32 native; do
     (
@@ -42,7 +42,7 @@ build() {
     ) &
     builds+=($!)
   done
-  for preset in "${builds[@]}"; do wait "$preset" || exit 1; done
+  for build in "${builds[@]}"; do wait "$build" || exit 1; done
 }
 pack() {  # pack BUILD_DIR
   rm -rf "$1/packages"

@@ -57,11 +57,12 @@ class Terminal:
             "set-option", "-g", "remain-on-exit", "on", ";",
             "new-session", "-d", "-x", "100", "-y", "50", "-c", ctx.workdir, *command, ";",
             "pipe-pane", "-O", "cat >" + shlex.quote(self.raw_path))
-        pids = self._tmux("display-message", "-p", "#{pid} #{pane_pid}").stdout.split()
-        if started.returncode != 0 or len(pids) != 2 or not all(map(bytes.isdigit, pids)):
+        pane = self._tmux("display-message", "-p", "#{pid} #{pane_pid} #{pane_tty}").stdout.split()
+        if started.returncode != 0 or len(pane) != 3 or not all(map(bytes.isdigit, pane[:2])):
             self.close()
             raise CaseFailed(f"tmux did not start: {started.stderr!r}")
-        self.server, self.pane_pid = map(int, pids)
+        self.server, self.pane_pid = map(int, pane[:2])
+        self.pane_tty = os.fsdecode(pane[2])
         # A look through tmux costs a client's start: the waits below poll
         # the pane's process and output file first, which cost a read.
         self.captured = None, []
@@ -107,9 +108,8 @@ class Terminal:
         """None while the program runs; then its exit status and the signal
         that ended it, either None."""
         try:
-            with open(f"/proc/{self.pane_pid}/stat", "rb") as stat:
-                if stat.read().rsplit(b")", 1)[1].split()[0] != b"Z":
-                    return None
+            if proc_stat(self.pane_pid)[0] != b"Z":
+                return None
         except OSError:
             pass  # reaped: tmux has the status
         out = self._tmux("display-message", "-p",
@@ -135,8 +135,7 @@ class Terminal:
         so there is nothing to wait for."""
         if not self.ctx.windows:
             return
-        tty = self._tmux("display-message", "-p", "#{pane_tty}").stdout.decode().strip()
-        fd = os.open(tty, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+        fd = os.open(self.pane_tty, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
         try:
             self.wait("the console's reading", lambda: not termios.tcgetattr(fd)[3] & termios.ICANON
                       or self.ended() is not None)
@@ -150,8 +149,7 @@ class Terminal:
         number = READ_SYSCALL.get(os.uname().machine)
         if number is None:
             raise Skip(f"read(2)'s number on {os.uname().machine} is not listed here")
-        tty = self._tmux("display-message", "-p", "#{pane_tty}").stdout.decode().strip()
-        fd = os.open(tty, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+        fd = os.open(self.pane_tty, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
 
         def blocked():
             try:
@@ -187,15 +185,11 @@ class Terminal:
         """What the program left running: marked processes outside the tmux
         server's session, which holds the server and its byte pipe (the
         pane's program runs in a session of its own)."""
-        def session(pid):
-            with open(f"/proc/{pid}/stat", "rb") as stat:
-                return stat.read().rsplit(b")", 1)[1].split()[3]
-
-        server_session = session(self.server)
+        server_session = proc_stat(self.server)[3]
         left = []
         for pid in self._marked():
             try:
-                if session(pid) != server_session:
+                if proc_stat(pid)[3] != server_session:
                     left.append(pid)
             except (OSError, IndexError):
                 pass  # gone meanwhile
@@ -214,6 +208,13 @@ class Terminal:
                 except OSError:
                     pass
             time.sleep(POLL)
+
+
+def proc_stat(pid):
+    """/proc/PID/stat's fields after the program's name, which may hold
+    spaces and parentheses: state, parent, group, session and on."""
+    with open(f"/proc/{pid}/stat", "rb") as stat:
+        return stat.read().rsplit(b")", 1)[1].split()
 
 
 def trimmed(lines):
