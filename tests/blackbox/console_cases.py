@@ -50,6 +50,11 @@ class Terminal:
         self.env = dict(ctx.target.env, TOLVARIN_TERMINAL=self.socket, LC_ALL=locale)
         self.env.pop("TMUX", None)
         command = command or ctx.target.command(list(args), None, None)
+        if ctx.windows:
+            # Wine's own messages go to a file, not onto the screen: 32-bit
+            # Wine runs without fonts here and says so at each start. The
+            # program itself writes nothing to standard error.
+            command = ["sh", "-c", 'exec "$@" 2>wine.err', "sh", *command]
         # One command list, so the pane keeps its exit status and has its
         # bytes piped out before the server reads the first of them.
         started = self._tmux(

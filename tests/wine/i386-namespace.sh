@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Usage: i386-namespace.sh COMMAND [ARGS...]
+# Usage: i386-namespace.sh [--no-fonts] COMMAND [ARGS...]
 #
 # Runs COMMAND in private user, mount and PID namespaces whose own binfmt_misc
 # hands i386 ELF files to qemu-i386, so 32-bit Wine works on a host that cannot
 # run them natively. The machine-wide binfmt_misc is never touched.
+#
+# --no-fonts: 32-bit Wine finds no FreeType in the namespace, so it loads no
+# fonts, and each 32-bit process says so on its stderr ("Wine cannot find the
+# FreeType font library"). Under qemu the fonts are half the CPU of a start,
+# and a console program draws none: the tests run so.
 #
 # Stdin, stdout, stderr and the exit status of COMMAND pass through (a COMMAND
 # killed by signal N gives 128+N). When COMMAND ends, everything it left behind
@@ -38,6 +43,11 @@ if [ "${I386_NAMESPACE_INNER:-}" = 1 ]; then
     # second emulator start for each Wine process. Wine runs without it
     # where it has none, and so do these tests.
     export WINELOADERNOEXEC=1
+    if [ "$1" = --no-fonts ]; then
+        shift
+        mount --bind /dev/null /usr/lib/i386-linux-gnu/libfreetype.so.6 \
+            || fail "cannot hide the 32-bit FreeType"
+    fi
 
     # COMMAND runs as a child, not as PID 1: it keeps normal signal
     # behaviour, and this shell reaps the daemons and launched programs that
@@ -48,8 +58,8 @@ if [ "${I386_NAMESPACE_INNER:-}" = 1 ]; then
     exit "$status"
 fi
 
-if [ "$#" -eq 0 ]; then
-    echo "usage: $0 COMMAND [ARGS...]" >&2
+if [ "$#" -eq 0 ] || [ "$*" = --no-fonts ]; then
+    echo "usage: $0 [--no-fonts] COMMAND [ARGS...]" >&2
     exit 2
 fi
 
