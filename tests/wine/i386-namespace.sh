@@ -7,8 +7,8 @@
 #
 # --no-fonts: 32-bit Wine finds no FreeType in the namespace, so it loads no
 # fonts, and each 32-bit process says so on its stderr ("Wine cannot find the
-# FreeType font library"). Under qemu the fonts are half the CPU of a start,
-# and a console program draws none: the tests run so.
+# FreeType font library"). Under qemu the fonts cost a quarter to a half of
+# a start's CPU, and a console program draws none: the tests run so.
 #
 # Stdin, stdout, stderr and the exit status of COMMAND pass through (a COMMAND
 # killed by signal N gives 128+N). When COMMAND ends, everything it left behind
