@@ -3,11 +3,10 @@
 # - clang-format: every tracked .cpp and .h file as .clang-format has it;
 # - clang-tidy: .clang-tidy's checks over src/, tests/, bench/ and fuzz/,
 #   each file once, with the compile commands of a native build (BUILD_DIR,
-#   default build/native). The program's files are read as one unit: the
-#   checks walk every declaration of the standard headers a file includes,
-#   which took most of the time when each file was read alone. The fuzz
-#   targets are compiled by the fuzz preset alone; here they take the flags
-#   of a file of src/. The unit tests are left out: gtest's headers would
+#   default build/native). The C++ files are read as one unit, with the
+#   flags of a file of src/: the checks walk every declaration of the
+#   standard headers a unit includes, which took most of the time when each
+#   file was read alone. The unit tests are left out: gtest's headers would
 #   take most of the time, and the compiler's warnings and their runs check
 #   them.
 # The native preset runs both as CTest tests (label lint).
@@ -42,41 +41,38 @@ if ((run_tidy)); then
     echo "no $build/compile_commands.json (configure first: cmake --preset native)"
     exit 1
   fi
-  tidy=$(command -v run-clang-tidy || command -v run-clang-tidy-14) || {
-    echo "no run-clang-tidy (Debian: clang-tidy)"
-    exit 1
-  }
-  # The build's commands less the unit tests', src/ as one file (of the
-  # flags of launcher_main.cpp, the one with defines), and each fuzz target.
+  # The C++ files as one, each program's entry point renamed, and the C
+  # files each as built.
   commands=$(mktemp -d)
   trap 'rm -rf "$commands"' EXIT
   python3 - "$build/compile_commands.json" "$root" "$commands" <<'EOF'
 import glob, json, os, re, sys
 entries, root, out = json.load(open(sys.argv[1])), sys.argv[2], sys.argv[3]
 model = next(e for e in entries if e["file"].endswith("/src/run/launcher_main.cpp"))
-program = [e["file"] for e in entries
-           if re.match(re.escape(root) + r"/src/(?!.*_test\.cpp$)", e["file"])]
-with open(f"{out}/program.cpp", "w") as unity:
-    unity.writelines(f'#include "{path}"  // NOLINT(bugprone-suspicious-include)\n'
-                     for path in program)
-# Once a file: the layers' link checks all build one.
-linted = list({e["file"]: e for e in entries
-               if re.match(re.escape(root) + r"/(?!tests/unit/)(tests|bench)/", e["file"])}.values())
-def like_model(path, extra=""):
-    return dict(model, file=path,
-                command=model["command"].replace(model["file"], path) + extra)
+ours = re.compile(re.escape(root) + r"/(src|tests|bench)/(?!unit/)(?!.*_test\.cpp$)")
+files = {e["file"]: e for e in entries if ours.match(e["file"])}
+files.update((path, None) for path in glob.glob(f"{root}/fuzz/*.cpp"))
+with open(f"{out}/all.cpp", "w") as unity:
+    for path in sorted(p for p in files if p.endswith(".cpp")):
+        name = os.path.basename(path)[:-len(".cpp")]
+        unity.write(f"#define main main_{name}\n"
+                    f"#define LLVMFuzzerTestOneInput fuzz_{name}\n"
+                    f'#include "{path}"  // NOLINT(bugprone-suspicious-include)\n'
+                    "#undef main\n#undef LLVMFuzzerTestOneInput\n")
 # The analyzer looks only at the main file's functions unless told otherwise.
-linted.append(like_model(f"{out}/program.cpp", " -Xclang -analyzer-opt-analyze-headers"))
-linted += [like_model(path) for path in sorted(glob.glob(f"{root}/fuzz/*.cpp"))]
+linted = [dict(model, file=f"{out}/all.cpp",
+               command=model["command"].replace(model["file"], f"{out}/all.cpp")
+               + " -Xclang -analyzer-opt-analyze-headers")]
+linted += [entry for path, entry in sorted(files.items()) if path.endswith(".c")]
 json.dump(linted, open(f"{out}/compile_commands.json", "w"))
+open(f"{out}/files", "w").writelines(entry["file"] + "\n" for entry in linted)
 EOF
-  cp .clang-tidy "$commands/"  # found beside program.cpp as beside the tree's files
-  # run-clang-tidy prints each command it runs, in colour: only the
-  # findings are shown, plain.
+  cp .clang-tidy "$commands/"  # found beside all.cpp as beside the tree's files
+  mapfile -t linted <"$commands/files"
   status=0
-  "$tidy" -quiet -p "$commands" >"$commands/log" 2>&1 || status=$?
-  sed 's/\x1b\[[0-9;]*m//g' "$commands/log" | grep -v "^[^ ]*clang-tidy[^ ]* .* -p=" |
-    grep -v -e '^[0-9]* warnings\? \(and [0-9]* errors\? \)\?generated[.]$' -e '^$' || true
+  clang-tidy -quiet -p "$commands" "${linted[@]}" >"$commands/log" 2>&1 || status=$?
+  grep -v -e '^[0-9]* warnings\? \(and [0-9]* errors\? \)\?generated[.]$' -e '^$' \
+    "$commands/log" || true
   if ((status == 0)); then
     echo "clang-tidy: src, tests, bench and fuzz less the unit tests, no finding"
   else
