@@ -130,10 +130,13 @@ class Target:
         if self.windows:
             for name in ("DISPLAY", "WAYLAND_DISPLAY"):
                 self.env.pop(name, None)
+            # Off, the parts of Wine no case uses: .NET and HTML, which would
+            # be offered for install, the host's menu entries, and the USB and
+            # network drivers, each started with every prefix's services.
             self.env.update(
                 WINEPREFIX=self.wineprefix,
                 WINEDEBUG="-all",
-                WINEDLLOVERRIDES="mscoree,mshtml=",
+                WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe,winebus.sys,nsiproxy.sys=",
             )
 
     def describe(self):
@@ -174,7 +177,8 @@ class Target:
         # refuse the -p of a later one.
         self._wineserver(partial, "-p")
         try:
-            subprocess.run([self.wine, "wineboot", "-i"], env=dict(self.env, WINEPREFIX=partial),
+            # By the 64-bit loader, which the 32-bit one would start anyway.
+            subprocess.run([self.wine64, "wineboot", "-i"], env=dict(self.env, WINEPREFIX=partial),
                            timeout=600, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                            stdin=subprocess.DEVNULL, check=True)
         finally:
