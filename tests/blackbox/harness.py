@@ -84,10 +84,11 @@ def reg_add(target, key, *value, view=None):
     /v NAME; then /d DATA. VIEW: "/reg:32" or "/reg:64", by default the
     program's. The 64-bit reg.exe writes either."""
     view = view or ("/reg:64" if target.wine == target.wine64 else "/reg:32")
+    # Its own words and Wine's errors, should it fail: it did, rarely, under
+    # load, with nothing said.
     done = subprocess.run([target.wine64, "reg", "add", key, *value, "/f", view],
-                          env=target.env, stdin=subprocess.DEVNULL, capture_output=True,
-                          timeout=120)
-    # Its own words, should it fail: it once did, rarely, under load.
+                          env=dict(target.env, WINEDEBUG="-all,err+all"),
+                          stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
     check(done.returncode == 0, f"reg add {key} exited {done.returncode}: "
                                 f"{(done.stdout + done.stderr).decode(errors='replace')!r}")
 
