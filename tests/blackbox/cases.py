@@ -1142,13 +1142,16 @@ def _(ctx):
 
 
 def sleepers(ctx):
-    """The sleeps this case launched: those running in its directory."""
+    """The sleeps this case launched: those running in its directory. Known
+    by their program file, which an exec sets before the launcher goes on;
+    the command line comes a moment later, and under load after the
+    launcher has ended."""
+    sleep = os.path.realpath("/bin/sleep")
     found = []
     for pid in filter(str.isdigit, os.listdir("/proc")):
         try:
-            with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
-                if cmdline.read() != b"/bin/sleep\x0030\x00":
-                    continue
+            if os.readlink(f"/proc/{pid}/exe") != sleep:
+                continue
             if os.readlink(f"/proc/{pid}/cwd") == os.path.realpath(ctx.workdir):
                 found.append(int(pid))
         except OSError:

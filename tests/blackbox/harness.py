@@ -441,7 +441,7 @@ class Context:
         no such process is the whole answer, with nothing to wait for."""
         check(not os.path.exists(recorder_path + ".record"),
               f"{os.path.basename(recorder_path)} was launched")
-        names = {os.fsencode(recorder_path).lower(),
+        names = {os.fsencode(os.path.realpath(recorder_path)).lower(),
                  windows_path(recorder_path).encode().lower()}
         for pid in filter(str.isdigit, os.listdir("/proc")):
             try:
@@ -449,6 +449,13 @@ class Context:
                     started_as = cmdline.read().lower()
             except OSError:
                 continue  # gone meanwhile
+            # An exec sets the program file before the caller goes on, the
+            # command line a moment later: a POSIX program just started
+            # shows only the file.
+            try:
+                started_as += b"\0" + os.fsencode(os.readlink(f"/proc/{pid}/exe")).lower()
+            except OSError:
+                pass  # a kernel thread, or gone meanwhile
             check(not any(name in started_as for name in names),
                   f"{os.path.basename(recorder_path)} runs (pid {pid})")
 
