@@ -15,14 +15,20 @@ started=$SECONDS
 bash scripts/install-deps.sh --all
 bash scripts/install-wine32.sh
 
-# What runs beside what: three steps at a time on two cores, as each step
-# waits now and then (Wine's set-up, the timing cases), taken in this order
-# as each one ends. The i686 suite runs under qemu and is the longest, so
-# it starts first; the native tree and its lint come beside it. A build
-# runs two jobs, not Ninja's four: three builds at once would put twelve
-# compilers on the two cores, and the switching between them costs more
-# than it gives.
-steps=(win32 native asan win64 release fuzz)
+# What runs beside what: three steps at a time on two cores, taken in this
+# order as each one ends. The two Wine suites wait the most (Wine's set-up,
+# a server call for each Windows call, the timing cases) and the i686 one
+# is the longest, so they start first, with the native tree; the steps that
+# keep a core busy (the sanitizers, the release, the fuzzers) fill the cores
+# as those end. A build runs two jobs, not Ninja's four: three builds at
+# once would put twelve compilers on the two cores, and the switching
+# between them costs more than it gives.
+steps=(win32 win64 native asan release fuzz)
+# For the same reason the steps run as batch work (SCHED_BATCH, inherited
+# by all they start): a process that wakes waits for the running one's turn
+# to end instead of taking its core at once. Fewer switches, the same share
+# of the cores.
+chrt --batch --pid 0 $$
 export CMAKE_BUILD_PARALLEL_LEVEL=2
 
 # run_step STEP: its output to $logs/STEP.log; its CPU seconds and wall
