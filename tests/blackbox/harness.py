@@ -441,8 +441,9 @@ class Context:
         no such process is the whole answer, with nothing to wait for."""
         check(not os.path.exists(recorder_path + ".record"),
               f"{os.path.basename(recorder_path)} was launched")
-        names = {os.fsencode(os.path.realpath(recorder_path)).lower(),
+        names = {os.fsencode(recorder_path).lower(),
                  windows_path(recorder_path).encode().lower()}
+        program_file = os.path.realpath(recorder_path)
         for pid in filter(str.isdigit, os.listdir("/proc")):
             try:
                 with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
@@ -453,10 +454,11 @@ class Context:
             # command line a moment later: a POSIX program just started
             # shows only the file.
             try:
-                started_as += b"\0" + os.fsencode(os.readlink(f"/proc/{pid}/exe")).lower()
+                started_from = os.readlink(f"/proc/{pid}/exe")
             except OSError:
-                pass  # a kernel thread, or gone meanwhile
-            check(not any(name in started_as for name in names),
+                started_from = None  # a kernel thread, or gone meanwhile
+            check(started_from != program_file
+                  and not any(name in started_as for name in names),
                   f"{os.path.basename(recorder_path)} runs (pid {pid})")
 
 
